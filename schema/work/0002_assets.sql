@@ -1,0 +1,327 @@
+/* Working database: fixed assets (classifications, register, documents, card items,
+   tax depreciation lines) and the parts of the commercial document tables that the
+   asset side reads or reverses. */
+
+/* ---- Classifications ---- */
+
+/* Book depreciation groups. The id may be changed in the group window; assets and
+   card items follow it. There is no way to delete a group from the client. */
+CREATE TABLE AMG (
+  AMGID   VARCHAR(6) NOT NULL,
+  NAZIV   VARCHAR(35),
+  STOPA   NUMERIC(18,2) DEFAULT 0,
+  KONTO   VARCHAR(10),
+  FIKSNA  SMALLINT DEFAULT 1,
+  CONSTRAINT PK_AMG PRIMARY KEY (AMGID)
+);
+
+CREATE TABLE AMGGOD (
+  AMGID   VARCHAR(6) NOT NULL,
+  GODINA  SMALLINT NOT NULL,
+  STOPA   NUMERIC(18,2) DEFAULT 0,
+  CONSTRAINT PK_AMGGOD PRIMARY KEY (AMGID, GODINA),
+  CONSTRAINT FK_AMGGOD_1 FOREIGN KEY (AMGID)
+    REFERENCES AMG (AMGID) ON UPDATE CASCADE ON DELETE CASCADE
+);
+
+/* Tax depreciation groups. They are deleted and renamed freely in their grid, so
+   nothing refers to them by a foreign key. */
+CREATE TABLE AMGP (
+  AMGPID  VARCHAR(6) NOT NULL,
+  NAZIV   VARCHAR(35),
+  STOPA   NUMERIC(18,2),
+  CONSTRAINT PK_AMGP PRIMARY KEY (AMGPID)
+);
+
+/* Groups of every kind (goods, services, ..., 7 = fixed assets), shared with the
+   goods programs; only some columns matter to the asset side. */
+CREATE TABLE GRUPA (
+  GRUPAID           VARCHAR(6) NOT NULL,
+  NAZIV             VARCHAR(50),
+  VRSTA             SMALLINT,
+  NGRUPAID          VARCHAR(6),
+  MARZA             NUMERIC(18,2),
+  MOZE_PRODAJA      SMALLINT,
+  PROMET_ZA_BON     SMALLINT,
+  KASA              SMALLINT,
+  UPUTSTVO          VARCHAR(250),
+  AMGPID            VARCHAR(6),
+  EKSPID            SMALLINT DEFAULT 0,
+  KATID             INTEGER,
+  CENAPODIM         SMALLINT,
+  NAZIVX            VARCHAR(20),
+  NAZIVY            VARCHAR(20),
+  NAZIVZ            VARCHAR(20),
+  NIKADPOPUST       SMALLINT,
+  ROKPLACANJA       SMALLINT,
+  DANA              SMALLINT,
+  MINDANA           SMALLINT,
+  WEB_UPDATE        SMALLINT,
+  PLANID            INTEGER,
+  RESOURCEID        INTEGER,
+  PROMET_ZA_POPUST  SMALLINT,
+  CONSTRAINT PK_GRUPA PRIMARY KEY (GRUPAID)
+);
+
+CREATE INDEX IX_GRUPA_1 ON GRUPA (VRSTA);
+
+/* PODGRUPAID comes from the counter "podgrupaid" and is unique in practice; the
+   reports join on it alone. Subgroups go with their group. */
+CREATE TABLE PODGRUPA (
+  GRUPAID     VARCHAR(6) NOT NULL,
+  PODGRUPAID  SMALLINT NOT NULL,
+  NAZIV       VARCHAR(50),
+  TEZINA      NUMERIC(18,3),
+  CONSTRAINT PK_PODGRUPA PRIMARY KEY (GRUPAID, PODGRUPAID),
+  CONSTRAINT FK_PODGRUPA_1 FOREIGN KEY (GRUPAID)
+    REFERENCES GRUPA (GRUPAID) ON UPDATE CASCADE ON DELETE CASCADE
+);
+
+CREATE INDEX IX_PODGRUPA_1 ON PODGRUPA (PODGRUPAID);
+
+/* Accounts linked to a classification (SIFID 2: groups, ID = GRUPAID). */
+CREATE TABLE ANALITIKA (
+  SIFID  SMALLINT NOT NULL,
+  ID     VARCHAR(20) NOT NULL,
+  KONTO  VARCHAR(10) NOT NULL,
+  X      SMALLINT,
+  CONSTRAINT PK_ANALITIKA PRIMARY KEY (SIFID, ID, KONTO)
+);
+
+/* Employees linked to a group; the links go with the group. */
+CREATE TABLE ZAPGRUPA (
+  GRUPAID  VARCHAR(6) NOT NULL,
+  ZAPID    SMALLINT NOT NULL,
+  CONSTRAINT PK_ZAPGRUPA PRIMARY KEY (GRUPAID, ZAPID),
+  CONSTRAINT FK_ZAPGRUPA_1 FOREIGN KEY (GRUPAID)
+    REFERENCES GRUPA (GRUPAID) ON UPDATE CASCADE ON DELETE CASCADE
+);
+
+/* Partner sale prices by group (goods programs). A group that has such rows may not
+   be deleted; moving a group's goods moves these rows too. */
+CREATE TABLE PPGRUPAVPC (
+  PPID     INTEGER NOT NULL,
+  GRUPAID  VARCHAR(6) NOT NULL,
+  CONSTRAINT PK_PPGRUPAVPC PRIMARY KEY (PPID, GRUPAID),
+  CONSTRAINT FK_PPGRUPAVPC_1 FOREIGN KEY (GRUPAID)
+    REFERENCES GRUPA (GRUPAID) ON UPDATE CASCADE
+);
+
+/* ---- Asset register ---- */
+
+/* Amounts, quantities and flags start at 0; the card walk keeps them current.
+   PPID is as wide as PARTNER.PPID: partner ids come from branch ranges.
+   Foreign keys only where the windows keep the reference valid: a group with assets
+   cannot be deleted and its id change carries over; a location with assets cannot
+   be deleted; book groups cannot be deleted and their id change carries over.
+   Tax groups, subgroups and organisational units are deleted or moved freely, so
+   AMGPID, PODGRUPA and OJID are plain values. */
+CREATE TABLE OS (
+  IB           VARCHAR(15) NOT NULL,
+  NAZIV        VARCHAR(50),
+  NAP          VARCHAR(30),
+  AMG          VARCHAR(6),
+  AMGPID       VARCHAR(6),
+  GRUPAID      VARCHAR(6),
+  PODGRUPA     SMALLINT,
+  PPID         INTEGER,
+  DATNAB       DATE,
+  NABVRED      NUMERIC(18,2) DEFAULT 0,
+  OTPVRED      NUMERIC(18,2) DEFAULT 0,
+  P_OTPVRED    NUMERIC(18,2) DEFAULT 0,
+  KOM          SMALLINT DEFAULT 0,
+  KOMRASHOD    SMALLINT DEFAULT 0,
+  AMORTIZOVAN  SMALLINT DEFAULT 0,
+  RASHODOVAN   SMALLINT DEFAULT 0,
+  VRDOK        SMALLINT,
+  BRDOK        INTEGER,
+  DATPROM      DATE,
+  TK           VARCHAR(100),
+  OJID         VARCHAR(10),
+  LOKACIJAID   INTEGER,
+  ZAPID        SMALLINT,
+  POZICIJAID   SMALLINT,
+  CONSTRAINT PK_OS PRIMARY KEY (IB),
+  CONSTRAINT FK_OS_1 FOREIGN KEY (AMG)
+    REFERENCES AMG (AMGID) ON UPDATE CASCADE,
+  CONSTRAINT FK_OS_2 FOREIGN KEY (GRUPAID)
+    REFERENCES GRUPA (GRUPAID) ON UPDATE CASCADE,
+  CONSTRAINT FK_OS_3 FOREIGN KEY (LOKACIJAID)
+    REFERENCES OJ_LOKACIJA (LOKACIJAID) ON UPDATE CASCADE
+);
+
+/* Filters and bulk updates of the register (the foreign keys index AMG, GRUPAID
+   and LOKACIJAID). */
+CREATE INDEX IX_OS_1 ON OS (AMGPID);
+CREATE INDEX IX_OS_2 ON OS (OJID);
+CREATE INDEX IX_OS_3 ON OS (PODGRUPA);
+
+/* ---- Asset documents ---- */
+
+CREATE TABLE OSDOK (
+  VRDOK      SMALLINT NOT NULL,
+  BRDOK      INTEGER NOT NULL,
+  DATUM      DATE,
+  OPIS       VARCHAR(30),
+  ZAPID      SMALLINT,
+  DUGUJE     NUMERIC(18,2) DEFAULT 0,
+  POTRAZUJE  NUMERIC(18,2) DEFAULT 0,
+  PRETDUG    NUMERIC(18,2) DEFAULT 0,
+  PRETPOT    NUMERIC(18,2) DEFAULT 0,
+  KONACNI    SMALLINT DEFAULT 0,
+  FLAG       SMALLINT DEFAULT 0,
+  VRDOKIN    SMALLINT,
+  BRDOKIN    INTEGER,
+  VRDOKOUT   SMALLINT,
+  BRDOKOUT   INTEGER,
+  CONSTRAINT PK_OSDOK PRIMARY KEY (VRDOK, BRDOK)
+);
+
+/* The card is ordered by document date. */
+CREATE INDEX IX_OSDOK_1 ON OSDOK (DATUM);
+
+/* One row per asset per document. Changing an inventory number carries over to the
+   card; an asset that has card items cannot be deleted. AMG keeps the book group the
+   item was made with and follows a change of that group's id. */
+CREATE TABLE OSKART (
+  OSKARTID    INTEGER NOT NULL,
+  VRDOK       SMALLINT NOT NULL,
+  BRDOK       INTEGER NOT NULL,
+  IB          VARCHAR(15) NOT NULL,
+  AMG         VARCHAR(6),
+  KOL         SMALLINT DEFAULT 1,
+  RASHKOL     SMALLINT DEFAULT 0,
+  ULAGANJE    NUMERIC(18,2) DEFAULT 0,
+  KOEF        NUMERIC(18,3) DEFAULT 0,
+  P_KOEF      NUMERIC(18,3) DEFAULT 0,
+  PRNABVRED   NUMERIC(18,2) DEFAULT 0,
+  PROTPVRED   NUMERIC(18,2) DEFAULT 0,
+  NABVRED     NUMERIC(18,2) DEFAULT 0,
+  OTPVRED     NUMERIC(18,2) DEFAULT 0,
+  SADOTPIS    NUMERIC(18,2) DEFAULT 0,
+  P_OTPVRED   NUMERIC(18,2) DEFAULT 0,
+  P_SADOTPIS  NUMERIC(18,2) DEFAULT 0,
+  RASHNAB     NUMERIC(18,2) DEFAULT 0,
+  RASHOTP     NUMERIC(18,2) DEFAULT 0,
+  BROJMES     SMALLINT DEFAULT 0,
+  UKSADOTPIS  NUMERIC(18,2) DEFAULT 0,
+  GODOTPIS    NUMERIC(18,2) DEFAULT 0,
+  KONACNI     SMALLINT DEFAULT 0,
+  KONTO       VARCHAR(10),
+  OPIS        VARCHAR(30),
+  PT          VARCHAR(1),
+  CONSTRAINT PK_OSKART PRIMARY KEY (OSKARTID),
+  CONSTRAINT UQ_OSKART_1 UNIQUE (VRDOK, BRDOK, IB),
+  CONSTRAINT FK_OSKART_1 FOREIGN KEY (IB)
+    REFERENCES OS (IB) ON UPDATE CASCADE,
+  CONSTRAINT FK_OSKART_2 FOREIGN KEY (VRDOK, BRDOK)
+    REFERENCES OSDOK (VRDOK, BRDOK) ON UPDATE CASCADE ON DELETE CASCADE,
+  CONSTRAINT FK_OSKART_3 FOREIGN KEY (AMG)
+    REFERENCES AMG (AMGID) ON UPDATE CASCADE
+);
+
+/* New item keys are read as max(OSKARTID) + 1; the card by asset uses the index of
+   FK_OSKART_1, the items of a document that of UQ_OSKART_1. */
+CREATE DESCENDING INDEX IX_OSKART_1 ON OSKART (OSKARTID);
+
+/* Lines of a tax depreciation document (kind 209), one per tax group. */
+CREATE TABLE OS_AMORT_P (
+  VRDOK         SMALLINT NOT NULL,
+  BRDOK         INTEGER NOT NULL,
+  AMGPID        VARCHAR(6) NOT NULL,
+  POCSTA        NUMERIC(18,2) DEFAULT 0,
+  NABAVKA       NUMERIC(18,2) DEFAULT 0,
+  OTPIS         NUMERIC(18,2) DEFAULT 0,
+  STOPA         NUMERIC(18,2) DEFAULT 0,
+  AMORTIZACIJA  NUMERIC(18,2) DEFAULT 0,
+  CONSTRAINT PK_OS_AMORT_P PRIMARY KEY (VRDOK, BRDOK, AMGPID),
+  CONSTRAINT FK_OS_AMORT_P_1 FOREIGN KEY (VRDOK, BRDOK)
+    REFERENCES OSDOK (VRDOK, BRDOK) ON UPDATE CASCADE ON DELETE CASCADE
+);
+
+/* ---- Commercial documents (kept by the goods programs) ----
+   Only the columns the asset side reads, the reversal changes, or the cost-centre and
+   employee-id changes rewrite. */
+
+CREATE TABLE DOKUMENT (
+  VRDOK      SMALLINT NOT NULL,
+  BRDOK      INTEGER NOT NULL,
+  DATUM      DATE,
+  SAT_START  TIME,
+  DATROKA    DATE,
+  PPID       INTEGER,
+  VALUTA     VARCHAR(3),
+  KURS       NUMERIC(18,4),
+  UPLACENO   NUMERIC(18,2) DEFAULT 0,
+  KODDOK     SMALLINT DEFAULT 0,
+  VRDOKIN    SMALLINT,
+  BRDOKIN    INTEGER,
+  VRDOKOUT   SMALLINT,
+  BRDOKOUT   INTEGER,
+  MAGACINID  SMALLINT,
+  MAGID      SMALLINT,
+  LINKED     VARCHAR(10),
+  OPISUPL    VARCHAR(30),
+  MTID       VARCHAR(10),
+  ZAPID      SMALLINT,
+  REFID      SMALLINT,
+  CONSTRAINT PK_DOKUMENT PRIMARY KEY (VRDOK, BRDOK)
+);
+
+CREATE INDEX IX_DOKUMENT_1 ON DOKUMENT (PPID);
+CREATE INDEX IX_DOKUMENT_2 ON DOKUMENT (MTID);
+
+/* Payments; a payment unlinked by a reversal moves to kind -4, number 0. */
+CREATE TABLE ISTUPL (
+  ISTUPLID  INTEGER NOT NULL,
+  VRDOK     SMALLINT,
+  BRDOK     INTEGER,
+  DATUM     DATE,
+  IZNOS     NUMERIC(18,2),
+  KASAID    SMALLINT,
+  MTID      VARCHAR(10),
+  ZAPID     SMALLINT,
+  CONSTRAINT PK_ISTUPL PRIMARY KEY (ISTUPLID)
+);
+
+CREATE INDEX IX_ISTUPL_1 ON ISTUPL (VRDOK, BRDOK);
+CREATE INDEX IX_ISTUPL_2 ON ISTUPL (KASAID);
+CREATE INDEX IX_ISTUPL_3 ON ISTUPL (MTID);
+
+/* Articles. A group that still has goods cannot be deleted; a group id change carries
+   over to its goods. */
+CREATE TABLE ROBA (
+  ROBAID    INTEGER NOT NULL,
+  NAZIV     VARCHAR(50),
+  KATBR     VARCHAR(20),
+  KATBRPRO  VARCHAR(20),
+  GRUPAID   VARCHAR(6),
+  PODGRUPA  SMALLINT,
+  MARZA     NUMERIC(18,2),
+  ADR       NUMERIC(18,2),
+  PPID      INTEGER,
+  ZAPID     SMALLINT,
+  CONSTRAINT PK_ROBA PRIMARY KEY (ROBAID),
+  CONSTRAINT FK_ROBA_1 FOREIGN KEY (GRUPAID)
+    REFERENCES GRUPA (GRUPAID) ON UPDATE CASCADE
+);
+
+CREATE INDEX IX_ROBA_1 ON ROBA (PPID);
+
+/* Goods and service items of a commercial document (VRSTA 1 goods, 2 services). */
+CREATE TABLE STAVKA (
+  STAVKAID      INTEGER NOT NULL,
+  VRDOK         SMALLINT NOT NULL,
+  BRDOK         INTEGER NOT NULL,
+  VRSTA         SMALLINT,
+  ROBAID        INTEGER,
+  KOLICINA      NUMERIC(18,3),
+  PRODAJNACENA  NUMERIC(18,4),
+  ZVEZDICA      VARCHAR(50),
+  MTID          VARCHAR(10),
+  CONSTRAINT PK_STAVKA PRIMARY KEY (STAVKAID)
+);
+
+CREATE INDEX IX_STAVKA_1 ON STAVKA (VRDOK, BRDOK);
+CREATE INDEX IX_STAVKA_2 ON STAVKA (ROBAID);
+CREATE INDEX IX_STAVKA_3 ON STAVKA (MTID);
