@@ -1,0 +1,21 @@
+#include "support/installfixture.h"
+
+#include "support/fbenv.h"
+
+namespace os::test {
+
+TestInstallation::TestInstallation(bool onServer, const std::string& company, int year)
+{
+    cli::InitOptions o;
+    o.dir = dir.path() / "inst";
+    o.company = company;
+    o.year = year;
+    if (onServer) {
+        o.server = privateServer().host;
+        o.serverPassword = privateServer().password;
+    }
+    inst = std::make_unique<cli::Installation>(cli::Installation::create(o));
+    work = inst->aliases().front();
+}
+
+}  // namespace os::test

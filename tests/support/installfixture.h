@@ -1,0 +1,24 @@
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "cli/installation.h"
+#include "support/testenv.h"
+
+namespace os::test {
+
+// A fresh installation in a temporary folder: embedded, or on the private
+// test server.
+struct TestInstallation {
+    explicit TestInstallation(bool onServer = false, const std::string& company = "Test d.o.o.", int year = 2026);
+
+    TempDir dir{"ostest-inst"};
+    std::unique_ptr<cli::Installation> inst;
+    cli::AliasInfo work;
+
+    fb::Attachment attachWork() const { return inst->attachWork(work); }
+    fb::Attachment attachConfig() const { return inst->attachConfig(); }
+};
+
+}  // namespace os::test
