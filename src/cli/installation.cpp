@@ -422,6 +422,22 @@ void Installation::addPerson(const Person& person)
     grantRoleEverywhere(account);
 }
 
+void Installation::setLoginPassword(int zapid, const std::string& password)
+{
+    if (password.empty() || password.size() > 8)
+        throw AdminError("Lozinka mora imati od 1 do 8 znakova.");
+    auto config = attachConfig();
+    auto tr = config.start(fb::TxMode::Write);
+    const auto changed = fb::Statement(tr, "UPDATE ZAPMODUL SET LOZINKA = :L WHERE ZAPID = :ID AND MODULID = :M")
+                             .set("L", db::hashPassword(password))
+                             .set("ID", std::int64_t{zapid})
+                             .set("M", std::int64_t{kModule})
+                             .execute();
+    if (changed == 0)
+        throw AdminError("Korisnik " + std::to_string(zapid) + " nema prijavu za ovaj program.");
+    tr.commit();
+}
+
 void Installation::grantRoleEverywhere(const std::string& account)
 {
     const std::string grant = "GRANT SVA_PRAVA TO USER " + quoteIdentifier(account);

@@ -75,6 +75,9 @@ public:
     // person, the server account with the role on every database.
     void addPerson(const Person& person);
 
+    // Sets the login password of a person for this program (stored hashed).
+    void setLoginPassword(int zapid, const std::string& password);
+
     // Applies pending schema upgrades to every database and renews the grants.
     void upgrade(const std::function<void(const std::string&)>& log = {});
 

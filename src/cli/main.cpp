@@ -30,6 +30,8 @@ const char* kUsage =
     "  os-admin demo DIR [--assets N] [--seed S] [--year GGGG]\n"
     "Lozinka SYSDBA naloga servera se cita iz promenljive ISC_PASSWORD ili iz fajla --password-file.\n";
 
+const char* kDemoAdminPassword = "admin123";
+
 struct Args {
     std::string command;
     std::vector<std::string> positional;
@@ -218,6 +220,8 @@ int cmdDemo(const Args& a)
     auto inst = Installation::create(o, say);
     d.year = o.year;
     try {
+        // Demo data only: the administrator gets a fixed, documented password.
+        inst.setLoginPassword(0, kDemoAdminPassword);
         populateDemo(inst, inst.aliases().front(), d, say);
     } catch (...) {
         // A half-filled demo is of no use: remove the installation.
