@@ -131,7 +131,7 @@ std::string fileNamePart(const std::string& name)
 void Installation::useFolderConfiguration(const fs::path& dir)
 {
     // An explicit FIREBIRD from the environment wins (tests, special set-ups).
-    if (std::getenv("FIREBIRD"))
+    if (const char* preset = std::getenv("FIREBIRD"); preset && *preset)
         return;
     const fs::path fbDir = dir / "firebird";
     ::setenv("FIREBIRD", fbDir.c_str(), 1);
