@@ -106,6 +106,22 @@ bool validAccount(const std::string& s)
     return std::regex_match(s, re);
 }
 
+// Creates a database and applies its schema with forced writes off (hundreds
+// of small commits), then turns them on for its life in use.
+// A database that existed before is never registered for removal.
+fb::Attachment createWithSchema(fb::ConnectParams params, DatabaseKind kind,
+                                const std::function<void(const std::string&)>& log, Undo& undo)
+{
+    params.forcedWrites = false;
+    {
+        auto att = fb::Attachment::create(params);
+        undo.steps.push_back([params] { fb::Attachment::attach(params).drop(); });
+        applySchema(att, kind, log);
+    }
+    params.forcedWrites = true;
+    return fb::Attachment::attach(params);
+}
+
 }  // namespace
 
 std::string fileNamePart(const std::string& name)
@@ -229,11 +245,8 @@ Installation Installation::create(const InitOptions& options, const std::functio
         if (log)
             log("Konfiguraciona baza: " + inst.configConnection_);
         {
-            auto config = fb::Attachment::create(inst.adminParams(inst.configConnection_));
-            undo.steps.push_back([params = inst.adminParams(inst.configConnection_)] {
-                fb::Attachment::attach(params).drop();
-            });
-            applySchema(config, DatabaseKind::Config, log);
+            auto config =
+                createWithSchema(inst.adminParams(inst.configConnection_), DatabaseKind::Config, log, undo);
 
             auto tr = config.start(fb::TxMode::Write);
             fb::Statement(tr, "INSERT INTO PARAMETRI (NAZIV, VREDNOST) VALUES ('custid', :V)")
@@ -319,9 +332,7 @@ AliasInfo Installation::addCompany(const std::string& company, int year,
         }
         if (log)
             log("Radna baza: " + connection);
-        auto work = fb::Attachment::create(adminParams(connection));
-        undo.steps.push_back([params = adminParams(connection)] { fb::Attachment::attach(params).drop(); });
-        applySchema(work, DatabaseKind::Work, log);
+        auto work = createWithSchema(adminParams(connection), DatabaseKind::Work, log, undo);
         {
             auto tr = work.start(fb::TxMode::Write);
             fb::Statement(tr, "INSERT INTO FIRMA (NAZIV, EKSPID, CUST_ID, DRZAVAID) VALUES (:N, 0, :C, 0)")

@@ -25,6 +25,8 @@ std::vector<unsigned char> buildDpb(const ConnectParams& p, bool creating, int p
             b->insertString(st, isc_dpb_sql_role_name, p.role.c_str());
         b->insertString(st, isc_dpb_lc_ctype, p.charset.c_str());
         b->insertInt(st, isc_dpb_sql_dialect, 3);
+        if (p.forcedWrites)
+            b->insertInt(st, isc_dpb_force_write, *p.forcedWrites ? 1 : 0);
         if (creating) {
             b->insertInt(st, isc_dpb_page_size, pageSize);
             b->insertString(st, isc_dpb_set_db_charset, p.charset.c_str());

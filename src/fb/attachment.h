@@ -1,6 +1,7 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "fb/error.h"
@@ -22,6 +23,8 @@ struct ConnectParams {
     std::string password;
     std::string role;
     std::string charset = "UTF8";
+    // Sets the database's forced writes (a lasting property); unset leaves it.
+    std::optional<bool> forcedWrites;
 };
 
 enum class TxMode {

@@ -149,6 +149,12 @@ TEST(OsAdmin, ServerInstallationGivesEachPersonAnAccountWithTheRole)
     // The wrong password is refused.
     p.password = "abcdefgh";
     EXPECT_THROW(fb::Attachment::attach(p), fb::Error);
+    // A database already at the new company's path is neither used nor removed.
+    const std::string taken = (t.dir.path() / "inst" / "data" / "zauzeto_2027.fdb").string();
+    fb::Attachment::create(t.inst->adminParams(t.inst->server() + ":" + taken)).detach();
+    EXPECT_THROW(t.inst->addCompany("Zauzeto", 2027), cli::AdminError);
+    EXPECT_TRUE(fs::exists(taken));
+    EXPECT_EQ(t.inst->aliases().size(), 1u);
     // The login password is stored hashed and verifies.
     auto config = t.attachConfig();
     auto tr = config.start(fb::TxMode::Read);

@@ -30,13 +30,13 @@ TempDir::~TempDir()
 std::filesystem::path sourceDir()
 {
     const char* s = std::getenv("OS_SOURCE_DIR");
-    return s ? s : ".";
+    return s && *s ? s : OS_TEST_SOURCE_DIR;
 }
 
 std::filesystem::path binaryDir()
 {
     const char* s = std::getenv("OS_BINARY_DIR");
-    return s ? s : ".";
+    return s && *s ? s : OS_TEST_BINARY_DIR;
 }
 
 }  // namespace os::test
