@@ -9,6 +9,7 @@
 #include <regex>
 
 #include "cli/schemaapplier.h"
+#include "fb/sqllex.h"
 #include "fb/statement.h"
 
 namespace fs = std::filesystem;
@@ -23,16 +24,6 @@ const char* kSecretsFile = "secrets.conf";
 constexpr int kModule = 2;
 constexpr int kCustomer = 1;
 
-std::string quoteIdentifier(const std::string& name)
-{
-    std::string q = "\"";
-    for (char c : name) {
-        if (c == '"')
-            q += '"';
-        q += c;
-    }
-    return q + "\"";
-}
 
 std::string upper(std::string s)
 {
@@ -377,7 +368,7 @@ AliasInfo Installation::addCompany(const std::string& company, int year,
         }
         for (const auto& a : accounts)
             if (a != "SYSDBA" && validAccount(a))
-                work.executeImmediate("GRANT SVA_PRAVA TO USER " + quoteIdentifier(a), fb::TxMode::Write);
+                work.executeImmediate("GRANT SVA_PRAVA TO USER " + fb::quoteIdentifier(a), fb::TxMode::Write);
         undo.armed = false;
         return alias;
     } catch (const AdminError&) {
@@ -427,7 +418,7 @@ void Installation::addPerson(const Person& person)
         // The password is 8 lower-case letters and the name is checked above,
         // so both may stand in the statement (user DDL takes no parameters).
         const std::string pass = db::deriveDbPassword(account, secret(db::SecretStore::kInstallationSecret));
-        config.executeImmediate("CREATE OR ALTER USER " + quoteIdentifier(account) + " PASSWORD '" + pass + "'",
+        config.executeImmediate("CREATE OR ALTER USER " + fb::quoteIdentifier(account) + " PASSWORD '" + pass + "'",
                                 fb::TxMode::Write);
     }
     grantRoleEverywhere(account);
@@ -451,7 +442,7 @@ void Installation::setLoginPassword(int zapid, const std::string& password)
 
 void Installation::grantRoleEverywhere(const std::string& account)
 {
-    const std::string grant = "GRANT SVA_PRAVA TO USER " + quoteIdentifier(account);
+    const std::string grant = "GRANT SVA_PRAVA TO USER " + fb::quoteIdentifier(account);
     attachConfig().executeImmediate(grant, fb::TxMode::Write);
     for (const auto& alias : aliases())
         attachWork(alias).executeImmediate(grant, fb::TxMode::Write);

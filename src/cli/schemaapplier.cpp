@@ -7,6 +7,7 @@
 #include <algorithm>
 
 #include "fb/script.h"
+#include "fb/sqllex.h"
 #include "fb/statement.h"
 
 // Resource initialisation must happen outside any namespace.
@@ -24,16 +25,6 @@ const char* folderOf(DatabaseKind kind)
     return kind == DatabaseKind::Config ? ":/schema/config" : ":/schema/work";
 }
 
-std::string quoteIdentifier(const std::string& name)
-{
-    std::string q = "\"";
-    for (char c : name) {
-        if (c == '"')
-            q += '"';
-        q += c;
-    }
-    return q + "\"";
-}
 
 void ensureVersionTable(fb::Attachment& att)
 {
@@ -129,7 +120,7 @@ void grantRoleOnEverything(fb::Attachment& att)
         while (st.fetch()) {
             const auto name = fb::toText(st.value(std::size_t{0})).value_or("");
             if (!name.empty())
-                grants.push_back(prefix + quoteIdentifier(name) + suffix);
+                grants.push_back(prefix + fb::quoteIdentifier(name) + suffix);
         }
     };
     collect("SELECT TRIM(RDB$RELATION_NAME) FROM RDB$RELATIONS WHERE COALESCE(RDB$SYSTEM_FLAG, 0) = 0",

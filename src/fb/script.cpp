@@ -1,5 +1,7 @@
 #include "fb/script.h"
 
+#include "fb/sqllex.h"
+
 #include <cctype>
 
 namespace os::fb {
@@ -71,31 +73,9 @@ std::vector<std::string> splitScript(std::string_view script)
     };
     while (i < n) {
         const char c = script[i];
-        if (c == '\'' || c == '"') {
-            std::size_t j = i + 1;
-            while (j < n) {
-                if (script[j] == c) {
-                    if (j + 1 < n && script[j + 1] == c) {
-                        j += 2;
-                        continue;
-                    }
-                    break;
-                }
-                ++j;
-            }
-            j = std::min(j + 1, n);
-            current.append(script.substr(i, j - i));
-            i = j;
-        } else if (script.substr(i, 2) == "--") {
-            const auto e = script.find('\n', i);
-            const std::size_t end = e == std::string_view::npos ? n : e;
-            current.append(script.substr(i, end - i));
-            i = end;
-        } else if (script.substr(i, 2) == "/*") {
-            const auto e = script.find("*/", i + 2);
-            const std::size_t end = e == std::string_view::npos ? n : e + 2;
-            current.append(script.substr(i, end - i));
-            i = end;
+        if (const std::size_t past = skipQuotedOrComment(script, i); past != i) {
+            current.append(script.substr(i, past - i));
+            i = past;
         } else if (isBlank(current) && startsWithSetTerm(script, i)) {
             // SET TERM <new> <old-terminator>
             std::size_t j = i + 3;

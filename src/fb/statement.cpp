@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "fb/client.h"
+#include "fb/sqllex.h"
 
 namespace os::fb {
 
@@ -124,6 +125,11 @@ ISC_QUAD writeBlob(Transaction& tr, const std::string& data)
 
 }  // namespace
 
+void Statement::MetaRelease::operator()(Firebird::IMessageMetadata* m) const
+{
+    m->release();
+}
+
 std::string rewriteNamedParameters(std::string_view sql, std::vector<std::string>& names)
 {
     std::string out;
@@ -133,32 +139,9 @@ std::string rewriteNamedParameters(std::string_view sql, std::vector<std::string
     const std::size_t n = sql.size();
     while (i < n) {
         const char c = sql[i];
-        if (c == '\'' || c == '"') {
-            // Quoted text or identifier; a doubled quote stays inside.
-            std::size_t j = i + 1;
-            while (j < n) {
-                if (sql[j] == c) {
-                    if (j + 1 < n && sql[j + 1] == c) {
-                        j += 2;
-                        continue;
-                    }
-                    break;
-                }
-                ++j;
-            }
-            j = std::min(j + 1, n);
-            out.append(sql.substr(i, j - i));
-            i = j;
-        } else if (c == '-' && i + 1 < n && sql[i + 1] == '-') {
-            const std::size_t j = sql.find('\n', i);
-            const std::size_t end = j == std::string_view::npos ? n : j;
-            out.append(sql.substr(i, end - i));
-            i = end;
-        } else if (c == '/' && i + 1 < n && sql[i + 1] == '*') {
-            const std::size_t j = sql.find("*/", i + 2);
-            const std::size_t end = j == std::string_view::npos ? n : j + 2;
-            out.append(sql.substr(i, end - i));
-            i = end;
+        if (const std::size_t past = skipQuotedOrComment(sql, i); past != i) {
+            out.append(sql.substr(i, past - i));
+            i = past;
         } else if ((c == ':' || c == '?') && i + 1 < n && isNameStart(sql[i + 1])) {
             std::size_t j = i + 1;
             while (j < n && isNameChar(sql[j]))
@@ -273,11 +256,11 @@ bool Statement::hasParameter(std::string_view name) const
     return std::any_of(names_.begin(), names_.end(), [&](const std::string& n) { return sameName(n, name); });
 }
 
-void Statement::buildInput(std::vector<std::uint64_t>& buffer, Firebird::IMessageMetadata*& meta)
+Statement::Input Statement::buildInput()
 {
-    meta = nullptr;
+    Input in;
     if (params_.empty())
-        return;
+        return in;
     call([&](StatusWrapper* st) {
         Firebird::IMetadataBuilder* b = inMeta_->getBuilder(st);
         struct Guard {
@@ -332,9 +315,10 @@ void Statement::buildInput(std::vector<std::uint64_t>& buffer, Firebird::IMessag
                 b->setLength(st, k, 8);
             }
         }
-        meta = b->getMetadata(st);
-        buffer.assign(meta->getMessageLength(st) / 8 + 2, 0);
-        auto* buf = reinterpret_cast<unsigned char*>(buffer.data());
+        in.meta.reset(b->getMetadata(st));
+        Firebird::IMessageMetadata* meta = in.meta.get();
+        in.buffer.assign(meta->getMessageLength(st) / 8 + 2, 0);
+        auto* buf = reinterpret_cast<unsigned char*>(in.buffer.data());
         for (unsigned k = 0; k < params_.size(); ++k) {
             const Value& v = params_[k];
             const unsigned off = meta->getOffset(st, k);
@@ -371,6 +355,7 @@ void Statement::buildInput(std::vector<std::uint64_t>& buffer, Firebird::IMessag
             }
         }
     });
+    return in;
 }
 
 void Statement::readRow(const unsigned char* buf)
@@ -450,21 +435,11 @@ void Statement::readRow(const unsigned char* buf)
 std::uint64_t Statement::execute()
 {
     close();
-    std::vector<std::uint64_t> inBuf;
-    Firebird::IMessageMetadata* meta = nullptr;
-    buildInput(inBuf, meta);
-    struct MetaGuard {
-        Firebird::IMessageMetadata* m;
-        ~MetaGuard()
-        {
-            if (m)
-                m->release();
-        }
-    } g{meta};
+    const Input in = buildInput();
     const bool hasOutput = !columns_.empty() && !isSelect();
     std::uint64_t affected = 0;
     call([&](StatusWrapper* st) {
-        stmt_->execute(st, tr_->raw(), meta, meta ? inBuf.data() : nullptr, hasOutput ? outMeta_ : nullptr,
+        stmt_->execute(st, tr_->raw(), in.meta.get(), in.data(), hasOutput ? outMeta_ : nullptr,
                        hasOutput ? outBuffer_.data() : nullptr);
         affected = stmt_->getAffectedRecords(st);
     });
@@ -476,19 +451,9 @@ std::uint64_t Statement::execute()
 void Statement::open()
 {
     close();
-    std::vector<std::uint64_t> inBuf;
-    Firebird::IMessageMetadata* meta = nullptr;
-    buildInput(inBuf, meta);
-    struct MetaGuard {
-        Firebird::IMessageMetadata* m;
-        ~MetaGuard()
-        {
-            if (m)
-                m->release();
-        }
-    } g{meta};
+    const Input in = buildInput();
     cursor_ = call([&](StatusWrapper* st) {
-        return stmt_->openCursor(st, tr_->raw(), meta, meta ? inBuf.data() : nullptr, outMeta_, 0);
+        return stmt_->openCursor(st, tr_->raw(), in.meta.get(), in.data(), outMeta_, 0);
     });
 }
 

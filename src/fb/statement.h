@@ -80,7 +80,16 @@ public:
     bool isSelect() const;
 
 private:
-    void buildInput(std::vector<std::uint64_t>& buffer, Firebird::IMessageMetadata*& meta);
+    struct MetaRelease {
+        void operator()(Firebird::IMessageMetadata* m) const;
+    };
+    // The input message of one execution: its layout and its bytes.
+    struct Input {
+        std::unique_ptr<Firebird::IMessageMetadata, MetaRelease> meta;
+        std::vector<std::uint64_t> buffer;
+        void* data() const { return meta ? const_cast<std::uint64_t*>(buffer.data()) : nullptr; }
+    };
+    Input buildInput();
     void readRow(const unsigned char* buffer);
 
     Transaction* tr_;
