@@ -18,6 +18,7 @@
 #include "fb/events.h"
 #include "fb/script.h"
 #include "fb/statement.h"
+#include "support/schemadb.h"
 #include "support/testenv.h"
 
 using namespace os::db;
@@ -25,85 +26,6 @@ namespace fb = os::fb;
 using namespace std::chrono;
 namespace fs = std::filesystem;
 
-namespace os::test {
-
-namespace {
-
-// Without forced writes: the scripts commit after every statement, and the
-// copies of these files are throwaway.
-void createUnflushed(const std::string& path)
-{
-    fb::call([&](fb::StatusWrapper* st) {
-        auto* b = fb::util()->getXpbBuilder(st, Firebird::IXpbBuilder::DPB, nullptr, 0);
-        b->insertString(st, isc_dpb_user_name, "SYSDBA");
-        b->insertString(st, isc_dpb_lc_ctype, "UTF8");
-        b->insertString(st, isc_dpb_set_db_charset, "UTF8");
-        b->insertInt(st, isc_dpb_sql_dialect, 3);
-        b->insertInt(st, isc_dpb_page_size, 8192);
-        b->insertInt(st, isc_dpb_force_write, 0);
-        Firebird::IAttachment* att = nullptr;
-        try {
-            att = fb::provider()->createDatabase(st, path.c_str(), b->getBufferLength(st), b->getBuffer(st));
-        } catch (...) {
-            b->dispose();
-            throw;
-        }
-        b->dispose();
-        att->detach(st);
-    });
-}
-
-void applyScripts(const std::string& database, const fs::path& folder)
-{
-    std::vector<fs::path> files;
-    for (const auto& e : fs::directory_iterator(folder))
-        if (e.path().extension() == ".sql")
-            files.push_back(e.path());
-    std::sort(files.begin(), files.end());
-    createUnflushed(database);
-    fb::ConnectParams p;
-    p.database = database;
-    auto att = fb::Attachment::attach(p);
-    for (const auto& f : files) {
-        std::ifstream in(f);
-        std::stringstream text;
-        text << in.rdbuf();
-        for (const auto& statement : fb::splitScript(text.str()))
-            att.executeImmediate(statement);
-    }
-    att.detach();
-}
-
-// The schema folder of the source tree; found from this file when the test
-// runs without OS_SOURCE_DIR.
-fs::path schemaDir()
-{
-    const fs::path fromEnv = sourceDir() / "schema";
-    if (fs::exists(fromEnv / "work"))
-        return fromEnv;
-    return fs::path(__FILE__).parent_path().parent_path().parent_path() / "schema";
-}
-
-}  // namespace
-
-// A configuration and a working database made from the schema scripts. They
-// are built once per process and copied into dir for each caller.
-void makeSchemaDatabases(const fs::path& dir, std::string* configPath, std::string* workPath)
-{
-    static TempDir templates("ostest-dbfn-schema");
-    static const bool built = [] {
-        applyScripts(templates.file("config.fdb"), schemaDir() / "config");
-        applyScripts(templates.file("work.fdb"), schemaDir() / "work");
-        return true;
-    }();
-    (void)built;
-    *configPath = (dir / "config.fdb").string();
-    *workPath = (dir / "work.fdb").string();
-    fs::copy_file(templates.file("config.fdb"), *configPath);
-    fs::copy_file(templates.file("work.fdb"), *workPath);
-}
-
-}  // namespace os::test
 
 namespace {
 

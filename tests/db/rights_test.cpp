@@ -4,12 +4,8 @@
 
 #include "db/numbering.h"
 #include "db/rights.h"
+#include "support/schemadb.h"
 #include "support/testenv.h"
-
-namespace os::test {
-// Defined in dbfunctions_test.cpp: databases made from the schema scripts.
-void makeSchemaDatabases(const std::filesystem::path& dir, std::string* configPath, std::string* workPath);
-}  // namespace os::test
 
 using namespace os::db;
 namespace fb = os::fb;
