@@ -9,6 +9,7 @@
 #include <regex>
 
 #include "cli/schemaapplier.h"
+#include "db/settingsworkstation.h"
 #include "fb/sqllex.h"
 #include "fb/statement.h"
 
@@ -135,15 +136,6 @@ std::string fileNamePart(const std::string& name)
     return out.empty() ? "firma" : out;
 }
 
-void Installation::useFolderConfiguration(const fs::path& dir)
-{
-    // An explicit FIREBIRD from the environment wins (tests, special set-ups).
-    if (const char* preset = std::getenv("FIREBIRD"); preset && *preset)
-        return;
-    const fs::path fbDir = dir / "firebird";
-    ::setenv("FIREBIRD", fbDir.c_str(), 1);
-    ::setenv("FIREBIRD_LOCK", (fbDir / "lock").c_str(), 1);
-}
 
 fb::ConnectParams Installation::adminParams(const std::string& database) const
 {
@@ -232,7 +224,7 @@ Installation Installation::create(const InitOptions& options, const std::functio
         if (settings.status() != QSettings::NoError)
             throw AdminError("Ne mogu da upisem podesavanja instalacije.");
 
-        useFolderConfiguration(dir);
+        db::useInstallationFirebird(dir);
         if (log)
             log("Konfiguraciona baza: " + inst.configConnection_);
         {
@@ -282,7 +274,7 @@ Installation Installation::open(const fs::path& dirArg)
     inst.configConnection_ = settings.value("config_database").toString().toStdString();
     if (inst.configConnection_.empty())
         throw AdminError("Podesavanja instalacije ne navode konfiguracionu bazu.");
-    useFolderConfiguration(dir);
+    db::useInstallationFirebird(dir);
     return inst;
 }
 

@@ -84,10 +84,6 @@ public:
     const db::SecretStore& secrets() const { return secrets_; }
     std::string secret(std::string_view key) const;
 
-    // Prepares the process for the folder's embedded engine; must precede
-    // the first Firebird call.
-    static void useFolderConfiguration(const std::filesystem::path& dir);
-
 private:
     Installation() = default;
     void grantRoleEverywhere(const std::string& account);
