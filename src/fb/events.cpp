@@ -2,6 +2,7 @@
 
 #include <ibase.h>
 
+#include <algorithm>
 #include <atomic>
 #include <condition_variable>
 #include <mutex>
@@ -104,7 +105,11 @@ struct EventListener::Impl {
         std::unique_lock lock(mutex);
         while (!stopping) {
             const auto waitFor = pingInterval.count() > 0 ? pingInterval : std::chrono::milliseconds(1000);
-            wake.wait_for(lock, waitFor);
+            // An answer may have come while the loop was busy: do not wait for it.
+            wake.wait_for(lock, waitFor, [this] {
+                return stopping || std::any_of(requests.begin(), requests.end(),
+                                               [](const auto& r) { return r->answered; });
+            });
             if (stopping)
                 break;
             for (auto& r : requests) {

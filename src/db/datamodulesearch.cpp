@@ -1,0 +1,101 @@
+#include "db/datamodulesearch.h"
+
+#include "db/field.h"
+#include "db/textutil.h"
+
+namespace os::db {
+
+namespace {
+
+bool termMatches(const QString& term, const QString& text)
+{
+    return !term.isEmpty() && textContains(term, text);
+}
+
+}  // namespace
+
+bool searchMatchesText(const QString& search, const QString& text)
+{
+    if (search.contains(u'+')) {
+        QStringList pieces = search.split(u'+');
+        // "ana+" searches like "ana".
+        if (pieces.size() > 1 && pieces.last().trimmed().isEmpty())
+            pieces.removeLast();
+        for (const QString& piece : pieces)
+            if (!termMatches(piece.trimmed(), text))
+                return false;
+        return true;
+    }
+    if (search.contains(u' ')) {
+        const QStringList pieces = search.split(u' ');
+        for (const QString& piece : pieces)
+            if (termMatches(piece.trimmed(), text))
+                return true;
+        return false;
+    }
+    return termMatches(search, text);
+}
+
+bool searchMatchesAny(const QString& search, const QStringList& texts)
+{
+    for (const QString& t : texts)
+        if (searchMatchesText(search, t))
+            return true;
+    return false;
+}
+
+bool recordMatchesSearch(Dataset& row, const QString& search, const QString& fieldName, int keyKind,
+                         const fb::Value& keyValue, const CommentReader& comments)
+{
+    const QString s = search.trimmed();
+    if (s.isEmpty())
+        return false;
+
+    bool matched = false;
+    if (!fieldName.trimmed().isEmpty()) {
+        if (const Field* f = row.findField(fieldName.trimmed()))
+            matched = searchMatchesText(s, f->asString());
+    } else {
+        for (const Field* f : row.fields()) {
+            if (f->type() == FieldType::String && searchMatchesText(s, f->asString())) {
+                matched = true;
+                break;
+            }
+        }
+    }
+    if (matched)
+        return true;
+
+    if (keyKind == 0 || fb::isNull(keyValue) || !comments)
+        return false;
+    try {
+        for (const QStringList& texts : comments(keyKind, keyValue))
+            if (searchMatchesAny(s, texts))
+                return true;
+    } catch (...) {
+        // Comments that cannot be read are no match.
+    }
+    return false;
+}
+
+std::optional<std::pair<int, fb::Value>> commentKey(Dataset& row, int commentOwner)
+{
+    auto valueOf = [&](const char* name) -> std::optional<fb::Value> {
+        if (const Field* f = row.findField(QLatin1String(name)))
+            return f->value();
+        return std::nullopt;
+    };
+    if (commentOwner == -2 || commentOwner == -1) {
+        const auto key = valueOf(commentOwner == -2 ? "ROBAID" : "PPID");
+        if (!key)
+            return std::nullopt;
+        return std::make_pair(commentOwner, *key);
+    }
+    const Field* kind = row.findField(QStringLiteral("VRDOK"));
+    const auto number = valueOf("BRDOK");
+    if (!kind || !number || kind->isNull())
+        return std::nullopt;
+    return std::make_pair(static_cast<int>(kind->asInteger()), *number);
+}
+
+}  // namespace os::db
