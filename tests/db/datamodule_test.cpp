@@ -13,6 +13,7 @@
 #include <functional>
 #include <memory>
 
+#include "support/qtapp.h"
 #include "db/datamodule.h"
 #include "db/field.h"
 #include "db/memdataset.h"
@@ -32,15 +33,6 @@ using namespace std::chrono_literals;
 
 namespace {
 
-void ensureApplication()
-{
-    if (QCoreApplication::instance())
-        return;
-    static int argc = 1;
-    static char name[] = "test_db";
-    static char* argv[] = {name, nullptr};
-    static QCoreApplication app(argc, argv);
-}
 
 // Runs the event loop until the condition holds or the time is up.
 bool waitFor(const std::function<bool()>& done, int ms = 15000)
@@ -234,7 +226,7 @@ protected:
 
     void SetUp() override
     {
-        ensureApplication();
+        os::test::ensureApplication();
         os::test::makeSchemaDatabases(dir.path(), &configPath, &workPath);
         otherConfig.emplace(fb::Attachment::attach({configPath}));
         otherWork.emplace(fb::Attachment::attach({workPath}));
@@ -852,7 +844,7 @@ TEST_F(ModuleDb, AttachedUsers)
 
 TEST(DataModuleServer, AStoppedServerIsALostConnection)
 {
-    ensureApplication();
+    os::test::ensureApplication();
     Recorders rec;
     os::test::TempDir data{"ostest-dmdata"};
     std::string config, work;
@@ -909,7 +901,7 @@ protected:
 
     static void SetUpTestSuite()
     {
-        ensureApplication();
+        os::test::ensureApplication();
         data = std::make_unique<os::test::TempDir>("ostest-dmcfg");
         std::string config, work;
         os::test::makeSchemaDatabases(data->path(), &config, &work);

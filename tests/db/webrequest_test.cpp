@@ -1,3 +1,4 @@
+#include "support/qtapp.h"
 #include "db/sysutilinteraction.h"
 #include "db/webrequest.h"
 
@@ -15,15 +16,6 @@ namespace {
 
 using namespace os::db;
 
-void ensureApplication()
-{
-    if (QCoreApplication::instance())
-        return;
-    static int argc = 1;
-    static char name[] = "test_db";
-    static char* argv[] = {name, nullptr};
-    static QCoreApplication app(argc, argv);
-}
 
 // A small HTTP/1.1 server on loopback, served by the event loop that
 // webFetch runs while it waits.
@@ -109,7 +101,7 @@ class WebRequestTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        ensureApplication();
+        os::test::ensureApplication();
         http = std::make_unique<LoopbackHttp>();
         ASSERT_TRUE(http->listening());
         previous = Interaction::install(&recorder);

@@ -1,3 +1,4 @@
+#include "support/qtapp.h"
 #include "db/progresscountdown.h"
 #include "forms/countdownwindow.h"
 
@@ -12,16 +13,6 @@ namespace {
 
 using os::forms::TfrmPorukaSaTimerom;
 
-void ensureApplication()
-{
-    if (QApplication::instance())
-        return;
-    static int argc = 1;
-    static char name[] = "test_forms";
-    static char* argv[] = {name, nullptr};
-    // Never destroyed: at exit Qt's own globals may already be gone.
-    new QApplication(argc, argv);
-}
 
 QLabel* line(QWidget& w, const char* name)
 {
@@ -30,7 +21,7 @@ QLabel* line(QWidget& w, const char* name)
 
 TEST(CountdownWindow, CountsDownOnTopAndCannotBeClosed)
 {
-    ensureApplication();
+    os::test::ensureApplication<QApplication>();
     TfrmPorukaSaTimerom w;
     EXPECT_EQ(w.windowTitle(), "Prekid rada");
     EXPECT_TRUE(w.windowFlags().testFlag(Qt::WindowStaysOnTopHint));
@@ -68,7 +59,7 @@ TEST(CountdownWindow, CountsDownOnTopAndCannotBeClosed)
 
 TEST(CountdownWindow, ModalCountdownBlocksUntilTheApplicationEnds)
 {
-    ensureApplication();
+    os::test::ensureApplication<QApplication>();
     TfrmPorukaSaTimerom w;
     bool modal = false;
     QString during;
@@ -85,7 +76,7 @@ TEST(CountdownWindow, ModalCountdownBlocksUntilTheApplicationEnds)
 
 TEST(CountdownWindow, DataModuleGetsTheWindowOnceInstalled)
 {
-    ensureApplication();
+    os::test::ensureApplication<QApplication>();
     os::forms::installCountdownWindow();
     auto countdown = os::db::createCountdown();
     auto* window = dynamic_cast<TfrmPorukaSaTimerom*>(countdown.get());

@@ -1,3 +1,4 @@
+#include "support/qtapp.h"
 #include "db/progress.h"
 #include "forms/progresswindow.h"
 
@@ -20,16 +21,6 @@ namespace {
 using os::forms::TInfoForm;
 namespace db = os::db;
 
-void ensureApplication()
-{
-    if (QApplication::instance())
-        return;
-    static int argc = 1;
-    static char name[] = "test_forms";
-    static char* argv[] = {name, nullptr};
-    // Never destroyed: at exit Qt's own globals may already be gone.
-    new QApplication(argc, argv);
-}
 
 // Answers the next modal message box with the given button and keeps its
 // text; onShown runs while the box is up.
@@ -73,7 +64,7 @@ class ProgressWindowTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        ensureApplication();
+        os::test::ensureApplication<QApplication>();
         previous = db::installProgress(nullptr);
         os::forms::installProgressWindow();
     }
