@@ -1,0 +1,200 @@
+#include "assets/core/massadd.h"
+
+#include <chrono>
+#include <random>
+#include <thread>
+
+#include "fb/error.h"
+#include "fb/statement.h"
+#include "fb/transaction.h"
+
+namespace os::assets {
+
+namespace massAddText {
+QString question(std::int64_t count)
+{
+    return QStringLiteral("Dodati ukupno ") + QString::number(count) + QStringLiteral(" stavki. Nastavak?");
+}
+
+QString stepText(const std::string& ib)
+{
+    return QStringLiteral("Stavka ") + QString::fromStdString(ib);
+}
+
+QString failed(const std::string& ib, const std::string& why)
+{
+    return QStringLiteral("Stavka ") + QString::fromStdString(ib) + QStringLiteral(" nije dodata: ") +
+           QString::fromStdString(why);
+}
+}  // namespace massAddText
+
+db::SqlWhere massAddCondition(const MassAddFilter& f, fb::Date documentDate)
+{
+    db::SqlWhere w{"DATNAB <= :DATUM", {{"DATUM", documentDate}}};
+    auto addText = [&w](const std::optional<std::string>& v, const char* column) {
+        if (!v || v->empty()) return;
+        w.sql += std::string(" AND ") + column + " = :" + column;
+        w.params.emplace_back(column, *v);
+    };
+    auto addNumber = [&w](const std::optional<int>& v, const char* column) {
+        if (!v) return;
+        w.sql += std::string(" AND ") + column + " = :" + column;
+        w.params.emplace_back(column, static_cast<std::int64_t>(*v));
+    };
+    addText(f.ojid, "OJID");
+    addText(f.amg, "AMG");
+    addText(f.amgpid, "AMGPID");
+    addText(f.grupaid, "GRUPAID");
+    addNumber(f.podgrupa, "PODGRUPA");
+    addNumber(f.lokacijaid, "LOKACIJAID");
+    addNumber(f.zapid, "ZAPID");
+    return w;
+}
+
+namespace {
+
+void bind(fb::Statement& st, const db::SqlParams& params)
+{
+    for (const auto& [name, value] : params) st.set(name, value);
+}
+
+}  // namespace
+
+std::vector<std::string> selectMassAddAssets(fb::Attachment& work, const MassAddFilter& filter, fb::Date documentDate)
+{
+    const db::SqlWhere w = massAddCondition(filter, documentDate);
+    auto tr = work.start(fb::TxMode::Read);
+    fb::Statement st(tr, "SELECT IB FROM OS WHERE " + w.sql);
+    bind(st, w.params);
+    st.open();
+    std::vector<std::string> ibs;
+    while (st.fetch()) ibs.push_back(st.getText("IB").value_or(std::string()));
+    st.close();
+    tr.commit();
+    return ibs;
+}
+
+std::int64_t countMassAddAssets(fb::Attachment& work, const MassAddFilter& filter, fb::Date documentDate)
+{
+    const db::SqlWhere w = massAddCondition(filter, documentDate);
+    auto tr = work.start(fb::TxMode::Read);
+    auto v = fb::selectValue(tr, "SELECT COUNT(*) FROM OS WHERE " + w.sql, w.params);
+    tr.commit();
+    return v ? fb::toInt(*v).value_or(0) : 0;
+}
+
+const char* massAddInsertSql()
+{
+    // Casts give the parameters their types inside the select list.
+    return "INSERT INTO OSKART (OSKARTID, IB, AMG, VRDOK, BRDOK, OPIS, KOL, PRNABVRED, PROTPVRED, NABVRED, "
+           "OTPVRED, SADOTPIS, RASHKOL, KONACNI, BROJMES, ULAGANJE, UKSADOTPIS, KOEF, P_KOEF, KONTO) "
+           "SELECT CAST(:OSKARTID AS INTEGER), O.IB, O.AMG, CAST(:VRDOK AS SMALLINT), CAST(:BRDOK AS INTEGER), "
+           "NULL, COALESCE(O.KOM, 0), 0, 0, COALESCE(O.NABVRED, 0), COALESCE(O.OTPVRED, 0), 0, 0, 0, 0, 0, "
+           "COALESCE(O.OTPVRED, 0), COALESCE(A.STOPA, 0), COALESCE(P.STOPA, 0), NULL "
+           "FROM OS O LEFT JOIN AMG A ON A.AMGID = O.AMG LEFT JOIN AMGP P ON P.AMGPID = O.AMGPID "
+           "WHERE O.IB = :IB";
+}
+
+namespace {
+
+enum class Outcome { Added, AlreadyThere, Failed };
+
+struct ItemAttempt {
+    Outcome outcome = Outcome::Failed;
+    std::string error;
+};
+
+void pause(int attempt)
+{
+    // Two users that collided once must not keep colliding in step.
+    thread_local std::mt19937 rng{std::random_device{}()};
+    std::uniform_int_distribution<int> ms(1, 5 + 10 * attempt);
+    std::this_thread::sleep_for(std::chrono::milliseconds(ms(rng)));
+}
+
+ItemAttempt addOne(fb::Attachment& work, int vrdok, std::int64_t brdok, const std::string& ib, int attempts)
+{
+    ItemAttempt r;
+    for (int attempt = 1; attempt <= attempts; ++attempt) {
+        try {
+            auto tr = work.start(fb::TxMode::Write);
+            const std::vector<std::pair<std::string, fb::Value>> key{
+                {"VRDOK", std::int64_t{vrdok}}, {"BRDOK", brdok}, {"IB", ib}};
+            auto have = fb::selectValue(
+                tr, "SELECT COUNT(OSKARTID) FROM OSKART WHERE VRDOK = :VRDOK AND BRDOK = :BRDOK AND IB = :IB", key);
+            if (have && fb::toInt(*have).value_or(0) > 0) {
+                tr.commit();
+                r.outcome = Outcome::AlreadyThere;
+                return r;
+            }
+            auto top = fb::selectValue(tr, "SELECT MAX(OSKARTID) FROM OSKART");
+            const std::int64_t next = (top ? fb::toInt(*top).value_or(0) : 0) + 1;
+            fb::Statement ins(tr, massAddInsertSql());
+            ins.set("OSKARTID", next).set("VRDOK", std::int64_t{vrdok}).set("BRDOK", brdok).set("IB", ib);
+            if (ins.execute() == 0) {
+                // The asset row is gone; retrying cannot help.
+                r.error = "nema osnovnog sredstva " + ib;
+                return r;
+            }
+            tr.commit();
+            r.outcome = Outcome::Added;
+            return r;
+        } catch (const fb::Error& e) {
+            // The transaction was rolled back with its scope; the next round
+            // looks the asset up again and reads a fresh key.
+            r.error = e.what();
+        }
+        if (attempt < attempts) pause(attempt);
+    }
+    return r;
+}
+
+}  // namespace
+
+MassAddResult massAddItems(fb::Attachment& work, int vrdok, std::int64_t brdok, const std::vector<std::string>& ibs,
+                           db::Progress& progress, int attempts)
+{
+    MassAddResult res;
+    res.selected = static_cast<int>(ibs.size());
+    if (attempts < 1) attempts = 1;
+
+    if (brdok > 0) {
+        auto tr = work.start(fb::TxMode::Read);
+        auto flag = fb::selectValue(tr, "SELECT COALESCE(FLAG, 0) FROM OSDOK WHERE VRDOK = :VRDOK AND BRDOK = :BRDOK",
+                                    {{"VRDOK", std::int64_t{vrdok}}, {"BRDOK", brdok}});
+        tr.commit();
+        if (!flag) {
+            res.documentMissing = true;
+            return res;
+        }
+        if (fb::toInt(*flag).value_or(0) != 0) {
+            res.documentLocked = true;
+            return res;
+        }
+    }
+
+    progress.show(massAddText::kTitle, massAddText::kItem, true, true, 0, res.selected, 1);
+    for (const std::string& ib : ibs) {
+        if (progress.stopped()) {
+            res.stopped = true;
+            break;
+        }
+        if (brdok > 0) {
+            const ItemAttempt a = addOne(work, vrdok, brdok, ib, attempts);
+            switch (a.outcome) {
+            case Outcome::Added: ++res.added; break;
+            case Outcome::AlreadyThere: ++res.alreadyOnDocument; break;
+            case Outcome::Failed:
+                ++res.failed;
+                res.failedIbs.push_back(ib);
+                res.messages.push_back(massAddText::failed(ib, a.error));
+                break;
+            }
+        }
+        progress.step(massAddText::stepText(ib), true);
+    }
+    progress.hide();
+    return res;
+}
+
+}  // namespace os::assets
