@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "cli/batchcommands.h"
 #include "cli/demodata.h"
 #include "cli/installation.h"
 #include "cli/schemaapplier.h"
@@ -51,7 +52,10 @@ Args parse(int argc, char** argv)
     a.command = argv[1];
     for (int i = 2; i < argc; ++i) {
         std::string s = argv[i];
-        if (s.rfind("--", 0) == 0) {
+        if (s == "--all") {
+            // The one option without a value.
+            a.options["all"] = "1";
+        } else if (s.rfind("--", 0) == 0) {
             if (i + 1 >= argc)
                 throw UsageError("Opcija " + s + " trazi vrednost.");
             a.options[s.substr(2)] = argv[++i];
@@ -250,13 +254,18 @@ int main(int argc, char** argv)
             return cmdUpgrade(a);
         if (a.command == "demo")
             return cmdDemo(a);
+        if (isBatchCommand(a.command))
+            return runBatchCommand(BatchArgs{a.command, a.positional, a.options}, say);
         if (a.command == "--help" || a.command == "help") {
-            std::cout << kUsage;
+            std::cout << kUsage << kBatchUsage;
             return 0;
         }
         throw UsageError("Nepoznata komanda: " + a.command);
     } catch (const UsageError& e) {
-        std::cerr << "os-admin: " << e.what() << "\n" << kUsage;
+        std::cerr << "os-admin: " << e.what() << "\n" << kUsage << kBatchUsage;
+        return 2;
+    } catch (const BatchUsageError& e) {
+        std::cerr << "os-admin: " << e.what() << "\n" << kUsage << kBatchUsage;
         return 2;
     } catch (const AdminError& e) {
         std::cerr << "os-admin: " << e.what() << "\n";

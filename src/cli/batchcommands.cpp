@@ -1,0 +1,458 @@
+#include "cli/batchcommands.h"
+
+#include <QDate>
+
+#include <cstdlib>
+#include <fstream>
+#include <iostream>
+#include <optional>
+
+#include "assets/core/assetdocument.h"
+#include "assets/core/cardrecompute.h"
+#include "assets/core/massadd.h"
+#include "assets/core/taxdepreciation.h"
+#include "cli/batchlogin.h"
+#include "cli/installation.h"
+#include "db/progress.h"
+#include "db/rights.h"
+
+namespace os::cli {
+
+const char* kBatchUsage =
+    "  os-admin recompute DIR (--all | --ib IB | --document VRSTA/BROJ)\n"
+    "  os-admin document new DIR --kind VRSTA --date DD.MM.GGGG\n"
+    "  os-admin document add-all DIR --document VRSTA/BROJ [--oj ID] [--amg ID] [--amgp ID] [--grupa ID]\n"
+    "  os-admin document sum DIR --document VRSTA/BROJ\n"
+    "  os-admin document lock DIR --document VRSTA/BROJ\n"
+    "  os-admin tax-depreciation DIR --document 209/BROJ\n"
+    "  os-admin depreciation-run DIR --date DD.MM.GGGG\n"
+    "Komande sa prijavom: --user KORISNIK i lozinka iz promenljive OS_PASSWORD, iz fajla --password-file\n"
+    "ili --password; korisnik i iz OS_USER; radna baza --alias ID (podrazumevano prva).\n";
+
+namespace {
+
+constexpr int kDepreciationKind = 208;
+constexpr int kTaxKind = 209;
+
+using Say = std::function<void(const std::string&)>;
+
+struct DocRef {
+    int kind = 0;
+    std::int64_t number = 0;
+    std::string text() const { return std::to_string(kind) + "/" + std::to_string(number); }
+};
+
+void allowOnly(const BatchArgs& a, std::initializer_list<const char*> names)
+{
+    for (const auto& [k, v] : a.options) {
+        bool ok = k == "user" || k == "password" || k == "password-file" || k == "alias";
+        for (const char* n : names)
+            ok = ok || k == n;
+        if (!ok)
+            throw BatchUsageError("Nepoznata opcija --" + k + ".");
+    }
+}
+
+std::optional<std::string> option(const BatchArgs& a, const std::string& name)
+{
+    auto it = a.options.find(name);
+    return it == a.options.end() ? std::nullopt : std::optional<std::string>(it->second);
+}
+
+std::string required(const BatchArgs& a, const std::string& name)
+{
+    auto v = option(a, name);
+    if (!v || v->empty())
+        throw BatchUsageError("Opcija --" + name + " je obavezna.");
+    return *v;
+}
+
+std::int64_t wholeNumber(const std::string& text, const std::string& what)
+{
+    try {
+        std::size_t pos = 0;
+        const long long v = std::stoll(text, &pos);
+        if (pos != text.size())
+            throw std::invalid_argument("");
+        return v;
+    } catch (...) {
+        throw BatchUsageError("Vrednost " + what + " nije ceo broj: " + text);
+    }
+}
+
+DocRef documentRef(const BatchArgs& a)
+{
+    const std::string s = required(a, "document");
+    const auto slash = s.find('/');
+    if (slash == std::string::npos)
+        throw BatchUsageError("Dokument se zadaje kao VRSTA/BROJ: " + s);
+    DocRef r;
+    r.kind = static_cast<int>(wholeNumber(s.substr(0, slash), "vrste dokumenta"));
+    r.number = wholeNumber(s.substr(slash + 1), "broja dokumenta");
+    if (r.kind <= 0 || r.number <= 0)
+        throw BatchUsageError("Neispravan dokument: " + s);
+    return r;
+}
+
+fb::Date dateOption(const BatchArgs& a)
+{
+    const std::string s = required(a, "date");
+    QDate d = QDate::fromString(QString::fromStdString(s), QStringLiteral("dd.MM.yyyy"));
+    if (!d.isValid())
+        d = QDate::fromString(QString::fromStdString(s), QStringLiteral("d.M.yyyy"));
+    if (!d.isValid())
+        throw BatchUsageError("Neispravan datum (DD.MM.GGGG): " + s);
+    return fb::Date{std::chrono::year{d.year()}, std::chrono::month{static_cast<unsigned>(d.month())},
+                    std::chrono::day{static_cast<unsigned>(d.day())}};
+}
+
+std::string dirOf(const BatchArgs& a, std::size_t index)
+{
+    if (a.positional.size() != index + 1)
+        throw BatchUsageError("Zadajte tacno jedan folder instalacije.");
+    return a.positional[index];
+}
+
+std::string readPasswordFile(const std::string& file)
+{
+    std::ifstream in(file);
+    std::string line;
+    if (!in || !std::getline(in, line))
+        throw AdminError("Ne mogu da procitam fajl sa lozinkom " + file);
+    while (!line.empty() && (line.back() == '\r' || line.back() == '\n'))
+        line.pop_back();
+    return line;
+}
+
+// The password from a file or the environment before the command line,
+// where other users of the machine can read it.
+BatchLoginOptions loginOptions(const BatchArgs& a)
+{
+    BatchLoginOptions o;
+    if (auto u = option(a, "user"))
+        o.user = *u;
+    else if (const char* env = std::getenv("OS_USER"))
+        o.user = env;
+    if (auto f = option(a, "password-file"))
+        o.password = readPasswordFile(*f);
+    else if (const char* env = std::getenv("OS_PASSWORD"))
+        o.password = env;
+    else if (auto p = option(a, "password"))
+        o.password = *p;
+    if (o.user.empty())
+        throw BatchUsageError("Korisnik nije zadat (--user ili OS_USER).");
+    if (o.password.empty())
+        throw BatchUsageError("Lozinka nije zadata (OS_PASSWORD, --password-file ili --password).");
+    if (auto id = option(a, "alias"))
+        o.aliasId = static_cast<int>(wholeNumber(*id, "opcije --alias"));
+    return o;
+}
+
+class PrintedRecomputeMessages : public assets::RecomputeMessages {
+public:
+    void error(const QString& text) override { std::cerr << "Greska: " << text.toStdString() << std::endl; }
+    void warning(const QString& text) override { std::cerr << "Upozorenje: " << text.toStdString() << std::endl; }
+};
+
+// Batch progress: the action's title on stderr, no line per asset (a large
+// installation would flood the log); nothing asks to stop.
+class TitleProgress : public db::Progress {
+public:
+    void show(const QString& title, const QString&, bool, bool, int, int, int) override
+    {
+        std::cerr << title.toStdString() << " ..." << std::endl;
+    }
+    void step(const QString&, bool) override {}
+    void hide() override {}
+    bool stopped() const override { return false; }
+};
+
+class ProgressScope {
+public:
+    ProgressScope() { previous_ = db::installProgress(&progress_); }
+    ~ProgressScope() { db::installProgress(previous_); }
+    db::Progress& progress() { return progress_; }
+
+private:
+    TitleProgress progress_;
+    db::Progress* previous_ = nullptr;
+};
+
+struct Session {
+    Installation inst;
+    BatchSession login;
+    Session(const std::string& dir, const BatchLoginOptions& o) : inst(Installation::open(dir)), login(inst, o) {}
+};
+
+std::string money(const db::Money& m)
+{
+    return m.toString().toStdString();
+}
+
+std::string summaryText(const assets::RecomputeSummary& s)
+{
+    return "Sredjeno kartica: " + std::to_string(s.done) + " od " + std::to_string(s.assets) +
+           ", izmenjenih stavki: " + std::to_string(s.itemsWritten) +
+           ", izmenjenih sredstava: " + std::to_string(s.assetsWritten) +
+           ", neispravnih kartica: " + std::to_string(s.invalid) + ", neuspelih upisa: " + std::to_string(s.failed) +
+           (s.stopped ? " (prekinuto)" : "") + ".";
+}
+
+int recomputeExit(const assets::RecomputeSummary& s)
+{
+    return s.failed > 0 || s.aborted || s.stopped ? 1 : 0;
+}
+
+// The header, or a refusal when there is none.
+assets::DocumentHeader header(db::DbContext& cx, const DocRef& d)
+{
+    auto h = assets::readDocumentHeader(cx, d.kind, d.number);
+    if (!h)
+        throw AdminError("Dokument " + d.text() + " ne postoji.");
+    return *h;
+}
+
+void require(const assets::DocumentOutcome& r, const std::string& what)
+{
+    if (r.ok())
+        return;
+    std::string why = r.message;
+    if (why.empty())
+        why = r.status == assets::DocumentStatus::Locked ? "dokument je zakljucan" : "odbijeno";
+    throw AdminError(what + ": " + why);
+}
+
+assets::RecomputeSummary recomputeDocument(db::DbContext& cx, fb::Attachment& work, const DocRef& d)
+{
+    PrintedRecomputeMessages messages;
+    ProgressScope progress;
+    return assets::recomputeDocumentCards(work, d.kind, static_cast<int>(d.number), assets::readPeriodMode(cx),
+                                          messages);
+}
+
+assets::MassAddResult addAll(db::DbContext& cx, fb::Attachment& work, const assets::DocumentHeader& h,
+                             const assets::MassAddFilter& filter)
+{
+    require(assets::checkItemsChangeable(cx, h), "Stavke se ne mogu dodati u dokument");
+    if (!h.datum)
+        throw AdminError("Dokument nema datum.");
+    const auto ibs = assets::selectMassAddAssets(work, filter, *h.datum);
+    ProgressScope progress;
+    auto r = assets::massAddItems(work, h.vrdok, h.brdok, ibs, progress.progress());
+    for (const auto& m : r.messages)
+        std::cerr << "Greska: " << m.toStdString() << std::endl;
+    if (r.documentLocked)
+        throw AdminError("Dokument je zakljucan.");
+    if (r.documentMissing)
+        throw AdminError("Dokument ne postoji.");
+    return r;
+}
+
+std::string massAddText(const assets::MassAddResult& r)
+{
+    return "Dodato stavki: " + std::to_string(r.added) + " od " + std::to_string(r.selected) +
+           ", vec na dokumentu: " + std::to_string(r.alreadyOnDocument) +
+           ", neuspelih: " + std::to_string(r.failed) + ".";
+}
+
+void sayTotals(const assets::DocumentHeader& h, const Say& say)
+{
+    say("Dokument " + std::to_string(h.vrdok) + "/" + std::to_string(h.brdok) + (h.flag == 1 ? " (zakljucan)" : "") +
+        ": duguje " + money(h.duguje) + ", potrazuje " + money(h.potrazuje) + ", pret. duguje " + money(h.pretdug) +
+        ", pret. potrazuje " + money(h.pretpot) + ".");
+}
+
+int cmdRecompute(const BatchArgs& a, const Say& say)
+{
+    allowOnly(a, {"all", "ib", "document"});
+    const int modes = int(a.options.count("all")) + int(a.options.count("ib")) + int(a.options.count("document"));
+    if (modes != 1)
+        throw BatchUsageError("recompute trazi tacno jedno od --all, --ib, --document.");
+    const DocRef d = a.options.count("document") ? documentRef(a) : DocRef{};
+    Session s(dirOf(a, 0), loginOptions(a));
+    auto& cx = s.login.context();
+    auto& work = s.login.work();
+    const auto mode = assets::readPeriodMode(cx);
+    if (a.options.count("ib")) {
+        const std::string ib = a.options.at("ib");
+        const auto r = assets::recomputeAssetCard(work, ib, mode);
+        switch (r.status) {
+        case assets::RecomputeStatus::NoAsset:
+            throw AdminError("Osnovno sredstvo ne postoji: " + ib);
+        case assets::RecomputeStatus::WalkStopped:
+        case assets::RecomputeStatus::WriteFailed:
+            throw AdminError(r.message.toStdString());
+        case assets::RecomputeStatus::Done:
+            break;
+        }
+        say("Sredjena kartica " + ib + ": stavki " + std::to_string(r.items) + ", izmenjenih stavki " +
+            std::to_string(r.itemsWritten) + (r.assetWritten ? ", sredstvo izmenjeno." : ", sredstvo bez izmena."));
+        return 0;
+    }
+    if (a.options.count("all")) {
+        PrintedRecomputeMessages messages;
+        ProgressScope progress;
+        const auto sum = assets::recomputeAllCards(work, mode, messages);
+        say(summaryText(sum));
+        return recomputeExit(sum);
+    }
+    const auto h = header(cx, d);
+    require(assets::checkCanChange(cx, h), "Sredjivanje kartica dokumenta " + d.text());
+    const auto sum = recomputeDocument(cx, work, d);
+    say(summaryText(sum));
+    return recomputeExit(sum);
+}
+
+int cmdDocumentNew(const BatchArgs& a, const Say& say)
+{
+    allowOnly(a, {"kind", "date"});
+    const int kind = static_cast<int>(wholeNumber(required(a, "kind"), "opcije --kind"));
+    if (kind <= 0)
+        throw BatchUsageError("Neispravna vrsta dokumenta.");
+    const fb::Date date = dateOption(a);
+    Session s(dirOf(a, 1), loginOptions(a));
+    auto& cx = s.login.context();
+    auto h = assets::newDocumentHeader(cx, kind);
+    h.datum = date;
+    require(assets::createDocument(cx, h), "Dokument nije napravljen");
+    say("Napravljen dokument " + std::to_string(kind) + "/" + std::to_string(h.brdok) + ".");
+    return 0;
+}
+
+int cmdDocumentAddAll(const BatchArgs& a, const Say& say)
+{
+    allowOnly(a, {"document", "oj", "amg", "amgp", "grupa"});
+    const DocRef d = documentRef(a);
+    assets::MassAddFilter f;
+    f.ojid = option(a, "oj");
+    f.amg = option(a, "amg");
+    f.amgpid = option(a, "amgp");
+    f.grupaid = option(a, "grupa");
+    Session s(dirOf(a, 1), loginOptions(a));
+    auto& cx = s.login.context();
+    const auto r = addAll(cx, s.login.work(), header(cx, d), f);
+    say(massAddText(r));
+    return r.failed > 0 ? 1 : 0;
+}
+
+int cmdDocumentSum(const BatchArgs& a, const Say& say)
+{
+    allowOnly(a, {"document"});
+    const DocRef d = documentRef(a);
+    Session s(dirOf(a, 1), loginOptions(a));
+    auto& cx = s.login.context();
+    require(assets::checkCanChange(cx, header(cx, d)), "Dokument " + d.text());
+    require(assets::sumDocument(cx, d.kind, d.number), "Dokument nije presabran");
+    sayTotals(header(cx, d), say);
+    return 0;
+}
+
+int cmdDocumentLock(const BatchArgs& a, const Say& say)
+{
+    allowOnly(a, {"document"});
+    const DocRef d = documentRef(a);
+    Session s(dirOf(a, 1), loginOptions(a));
+    auto& cx = s.login.context();
+    header(cx, d);
+    require(assets::lockDocument(cx, d.kind, d.number), "Dokument nije zakljucan");
+    say("Dokument " + d.text() + " je zakljucan.");
+    return 0;
+}
+
+int cmdTaxDepreciation(const BatchArgs& a, const Say& say)
+{
+    allowOnly(a, {"document"});
+    const DocRef d = documentRef(a);
+    if (d.kind != kTaxKind)
+        throw BatchUsageError("Poreska amortizacija se racuna samo za dokument vrste 209.");
+    Session s(dirOf(a, 0), loginOptions(a));
+    auto& cx = s.login.context();
+    require(assets::checkCanChange(cx, header(cx, d)), "Dokument " + d.text());
+    const auto r = assets::computeTaxDepreciation(s.login.work(), static_cast<int>(d.number), assets::readPeriodMode(cx));
+    switch (r.status) {
+    case assets::TaxStatus::Done:
+        break;
+    case assets::TaxStatus::NoDocument:
+        throw AdminError("Dokument " + d.text() + " ne postoji.");
+    case assets::TaxStatus::Locked:
+        throw AdminError("Dokument " + d.text() + " je zakljucan.");
+    case assets::TaxStatus::NoDate:
+        throw AdminError("Dokument " + d.text() + " nema datum.");
+    case assets::TaxStatus::Failed:
+        throw AdminError(r.message.toStdString());
+    }
+    say("Poreskih grupa: " + std::to_string(r.lines.size()) + "; duguje " + money(r.totals.DUGUJE) + ", potrazuje " +
+        money(r.totals.POTRAZUJE) + ", pret. potrazuje " + money(r.totals.PRETPOT) + ".");
+    return 0;
+}
+
+int cmdDepreciationRun(const BatchArgs& a, const Say& say)
+{
+    allowOnly(a, {"date"});
+    const fb::Date date = dateOption(a);
+    Session s(dirOf(a, 0), loginOptions(a));
+    auto& cx = s.login.context();
+    auto& work = s.login.work();
+
+    // Every right the road needs, before anything is written: a refusal
+    // halfway would leave an empty or unlocked document behind.
+    const std::pair<char, int> rights[] = {{'I', db::RightsBase::kDocuments},
+                                           {'M', db::RightsBase::kDocuments},
+                                           {'M', db::RightsBase::kLock}};
+    for (const auto& [letter, base] : rights)
+        if (!db::checkRightForKind(cx, kDepreciationKind, letter, {}, base))
+            throw AdminError("Obracun amortizacije nije dozvoljen.");
+
+    auto h = assets::newDocumentHeader(cx, kDepreciationKind);
+    h.datum = date;
+    require(assets::createDocument(cx, h), "Dokument nije napravljen");
+    const DocRef d{kDepreciationKind, h.brdok};
+    say("Napravljen dokument " + d.text() + ".");
+
+    const auto added = addAll(cx, work, header(cx, d), {});
+    say(massAddText(added));
+    if (added.failed > 0)
+        throw AdminError("Nisu dodata sva sredstva; dokument " + d.text() + " nije zakljucan.");
+
+    const auto sum = recomputeDocument(cx, work, d);
+    say(summaryText(sum));
+    if (recomputeExit(sum) != 0)
+        throw AdminError("Kartice nisu sredjene; dokument " + d.text() + " nije zakljucan.");
+
+    require(assets::sumDocument(cx, d.kind, d.number), "Dokument nije presabran");
+    require(assets::lockDocument(cx, d.kind, d.number), "Dokument nije zakljucan");
+    sayTotals(header(cx, d), say);
+    return 0;
+}
+
+}  // namespace
+
+bool isBatchCommand(const std::string& c)
+{
+    return c == "recompute" || c == "document" || c == "tax-depreciation" || c == "depreciation-run";
+}
+
+int runBatchCommand(const BatchArgs& a, const Say& say)
+{
+    if (a.command == "recompute")
+        return cmdRecompute(a, say);
+    if (a.command == "tax-depreciation")
+        return cmdTaxDepreciation(a, say);
+    if (a.command == "depreciation-run")
+        return cmdDepreciationRun(a, say);
+    if (a.command == "document") {
+        const std::string sub = a.positional.empty() ? "" : a.positional.front();
+        if (sub == "new")
+            return cmdDocumentNew(a, say);
+        if (sub == "add-all")
+            return cmdDocumentAddAll(a, say);
+        if (sub == "sum")
+            return cmdDocumentSum(a, say);
+        if (sub == "lock")
+            return cmdDocumentLock(a, say);
+        throw BatchUsageError("document trazi new, add-all, sum ili lock.");
+    }
+    throw BatchUsageError("Nepoznata komanda: " + a.command);
+}
+
+}  // namespace os::cli

@@ -1,0 +1,34 @@
+#pragma once
+
+#include <functional>
+#include <map>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace os::cli {
+
+// A command line the batch commands cannot use; the tool shows its usage.
+class BatchUsageError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+struct BatchArgs {
+    std::string command;
+    std::vector<std::string> positional;
+    std::map<std::string, std::string> options;
+};
+
+// The usage lines of the batch commands.
+extern const char* kBatchUsage;
+
+// Whether the command is one of the batch commands.
+bool isBatchCommand(const std::string& command);
+
+// Logs in (--user/--password, OS_USER/OS_PASSWORD, --password-file) and runs
+// the command under the person's rights. Returns the exit status; throws
+// BatchUsageError for a bad command line and AdminError for a refusal.
+int runBatchCommand(const BatchArgs& args, const std::function<void(const std::string&)>& say);
+
+}  // namespace os::cli
