@@ -11,24 +11,23 @@
 #include "cli/installation.h"
 #include "db/secrets.h"
 #include "fb/statement.h"
+#include "support/command.h"
 #include "support/installfixture.h"
 #include "support/testenv.h"
 
 namespace fs = std::filesystem;
 using namespace os;
 
+using os::test::CmdResult;
+using os::test::finish;
+using os::test::quote;
+using os::test::run;
+
 namespace {
 
 const char* kMarko = "OS_USER=MARKO OS_PASSWORD=marko123 ";
 const char* kAdmin = "OS_USER=ADMIN OS_PASSWORD=admin123 ";
 
-std::string quote(const std::string& s)
-{
-    std::string q = "'";
-    for (char c : s)
-        q += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return q + "'";
-}
 
 std::string command(const std::string& args, const std::string& env)
 {
@@ -36,26 +35,9 @@ std::string command(const std::string& args, const std::string& env)
            args + " 2>&1";
 }
 
-struct CmdResult {
-    int status = -1;
-    std::string output;
-};
-
-CmdResult finish(FILE* p)
-{
-    CmdResult r;
-    std::array<char, 4096> buf{};
-    while (std::fgets(buf.data(), buf.size(), p))
-        r.output += buf.data();
-    const int st = ::pclose(p);
-    r.status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
-    return r;
-}
-
 CmdResult osAdmin(const std::string& args, const std::string& env = kMarko)
 {
-    FILE* p = ::popen(command(args, env).c_str(), "r");
-    return p ? finish(p) : CmdResult{};
+    return run(command(args, env));
 }
 
 // A demo installation per test: the commands change it.
@@ -224,7 +206,7 @@ TEST(OsAdminBatch, CommandsObeyTheUsersRights)
         tr.commit();
     }
     const auto documents = d.number("SELECT COUNT(*) FROM OSDOK WHERE VRDOK = 208");
-    for (const std::string args : {"document add-all " + d.q + " --document " + doc,
+    for (const std::string& args : {"document add-all " + d.q + " --document " + doc,
                                    "document sum " + d.q + " --document " + doc,
                                    "recompute " + d.q + " --document " + doc,
                                    "depreciation-run " + d.q + " --date 31.12.2026"}) {
@@ -245,7 +227,7 @@ TEST(OsAdminBatch, OnAServerEachPersonWorksUnderTheirOwnAccount)
     t.inst->addPerson({7, "Ana Anić", "AANIC", "ANA", "ana12345", "", "", 0});
     const std::string dir = quote(t.inst->dir().string());
     const std::string admin = "OS_USER=ADMIN OS_PASSWORD=" + t.inst->secret(db::SecretStore::kInitialUserPassword) + " ";
-    for (const std::string env : {std::string("OS_USER=ANA OS_PASSWORD=ana12345 "), admin}) {
+    for (const std::string& env : {std::string("OS_USER=ANA OS_PASSWORD=ana12345 "), admin}) {
         const CmdResult r = osAdmin("document new " + dir + " --kind 208 --date 31.12.2026", env);
         EXPECT_EQ(r.status, 0) << env << r.output;
         EXPECT_GT(createdNumber(r.output), 0) << env << r.output;

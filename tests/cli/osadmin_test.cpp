@@ -13,40 +13,22 @@
 #include "fb/monitor.h"
 #include "fb/services.h"
 #include "fb/statement.h"
+#include "support/command.h"
 #include "support/fbenv.h"
 #include "support/installfixture.h"
 
 namespace fs = std::filesystem;
 using namespace os;
 
+using os::test::CmdResult;
+using os::test::quote;
+using os::test::run;
+
 namespace {
-
-struct CmdResult {
-    int status = -1;
-    std::string output;  // stdout and stderr together
-};
-
-std::string quote(const std::string& s)
-{
-    std::string q = "'";
-    for (char c : s)
-        q += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return q + "'";
-}
 
 CmdResult osAdmin(const std::string& args, const std::string& prefix = {})
 {
-    const std::string cmd = prefix + quote((test::binaryDir() / "src/cli/os-admin").string()) + " " + args + " 2>&1";
-    CmdResult r;
-    FILE* p = ::popen(cmd.c_str(), "r");
-    if (!p)
-        return r;
-    std::array<char, 4096> buf{};
-    while (std::fgets(buf.data(), buf.size(), p))
-        r.output += buf.data();
-    const int st = ::pclose(p);
-    r.status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
-    return r;
+    return run(prefix + quote((test::binaryDir() / "src/cli/os-admin").string()) + " " + args + " 2>&1");
 }
 
 std::int64_t count(fb::Attachment& att, const std::string& table)
