@@ -1,3 +1,4 @@
+#include "support/assetvalues.h"
 #include "assets/core/assetdocument.h"
 
 #include <gtest/gtest.h>
@@ -19,15 +20,8 @@ using os::db::Money;
 namespace db = os::db;
 namespace fb = os::fb;
 
-fb::Date dt(int y, unsigned m, unsigned d)
-{
-    return std::chrono::year{y} / std::chrono::month{m} / std::chrono::day{d};
-}
-
-Money m(const char* text)
-{
-    return *Money::parse(text);
-}
+using os::test::dt;
+using os::test::m;
 
 struct Sink : db::MessageSink {
     std::vector<std::string> errors, warnings;
@@ -43,11 +37,7 @@ class AssetDocumentTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        std::string config, work;
-        os::test::makeSchemaDatabases(dir_.path(), &config, &work);
-        conns_.connectConfig(config, {});
-        conns_.selectAlias("Test", work);
-        conns_.connectWork();
+        os::test::connectSchemaDatabases(dir_.path(), conns_);
         login_.userId = kUser;
         cx_.today = [] { return dt(2024, 5, 10); };
         // The user may do everything except what a test takes away.

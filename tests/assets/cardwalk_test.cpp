@@ -1,3 +1,4 @@
+#include "support/assetvalues.h"
 #include "assets/core/cardwalk.h"
 
 #include <gtest/gtest.h>
@@ -12,15 +13,8 @@ using os::db::Money;
 using os::fb::Date;
 using os::fb::Decimal;
 
-Date dt(int y, unsigned m, unsigned d)
-{
-    return std::chrono::year{y} / std::chrono::month{m} / std::chrono::day{d};
-}
-
-Money m(const char* text)
-{
-    return *Money::parse(text);
-}
+using os::test::dt;
+using os::test::m;
 
 Decimal rate(const char* text)
 {

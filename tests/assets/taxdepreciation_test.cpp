@@ -1,3 +1,4 @@
+#include "support/assetvalues.h"
 #include "assets/core/taxdepreciation.h"
 
 #include <gtest/gtest.h>
@@ -35,15 +36,8 @@ using os::fb::Date;
 using os::fb::Decimal;
 namespace fb = os::fb;
 
-Date dt(int y, unsigned m, unsigned d)
-{
-    return std::chrono::year{y} / std::chrono::month{m} / std::chrono::day{d};
-}
-
-Money m(const char* text)
-{
-    return *Money::parse(text);
-}
+using os::test::dt;
+using os::test::m;
 
 Decimal rate(const char* text)
 {

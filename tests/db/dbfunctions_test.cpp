@@ -247,11 +247,7 @@ protected:
 
     void SetUp() override
     {
-        std::string config, work;
-        os::test::makeSchemaDatabases(dir.path(), &config, &work);
-        conns.connectConfig(config, {});
-        conns.selectAlias("Test", work);
-        conns.connectWork();
+        os::test::connectSchemaDatabases(dir.path(), conns);
         login.userId = 5;
         cx.today = [] { return ymd(2024, 5, 10); };
     }

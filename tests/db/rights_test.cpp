@@ -31,11 +31,7 @@ protected:
 
     void SetUp() override
     {
-        std::string config, work;
-        os::test::makeSchemaDatabases(dir.path(), &config, &work);
-        conns.connectConfig(config, {});
-        conns.selectAlias("Test", work);
-        conns.connectWork();
+        os::test::connectSchemaDatabases(dir.path(), conns);
 
         // 5 a person with own rights; 6 a person taking group 50's rights;
         // 7 names a group but does not take its rights; 8 takes "no group".

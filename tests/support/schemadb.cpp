@@ -5,6 +5,7 @@
 #include <sstream>
 #include <vector>
 
+#include "db/connections.h"
 #include "fb/attachment.h"
 #include "fb/script.h"
 #include "support/testenv.h"
@@ -53,6 +54,15 @@ void makeSchemaDatabases(const fs::path& dir, std::string* configPath, std::stri
     *workPath = (dir / "work.fdb").string();
     fs::copy_file(templates.file("config.fdb"), *configPath);
     fs::copy_file(templates.file("work.fdb"), *workPath);
+}
+
+void connectSchemaDatabases(const fs::path& dir, db::Connections& conns)
+{
+    std::string config, work;
+    makeSchemaDatabases(dir, &config, &work);
+    conns.connectConfig(config, {});
+    conns.selectAlias("Test", work);
+    conns.connectWork();
 }
 
 }  // namespace os::test
