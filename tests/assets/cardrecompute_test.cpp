@@ -402,6 +402,24 @@ TEST_F(CardLoopTest, DocumentCardsStopAtAnInvalidCard)
     EXPECT_EQ(storedItems("C").at(2 + 5 + 1).SADOTPIS, Money());  // C was not reached
 }
 
+TEST_F(CardLoopTest, AFailedWriteUndoesOnlyThatAsset)
+{
+    // A's items are written before its asset row fails: the group keeps C.
+    const auto itemsBefore = storedItems("A");
+    const AssetRow assetBefore = storedAsset("A");
+    exec("CREATE EXCEPTION T_NO 'no'");
+    exec("CREATE TRIGGER T_OS_BU FOR OS BEFORE UPDATE AS BEGIN IF (NEW.IB = 'A') THEN EXCEPTION T_NO; END");
+
+    const RecomputeSummary s = recomputeAllCards(att(), PeriodMode::Months, messages_);
+    EXPECT_EQ(s.failed, 1);
+    EXPECT_EQ(s.done, 3);
+    EXPECT_FALSE(s.aborted);
+    EXPECT_EQ(messages_.log.front(), "E:Greska pri azuriranju podataka");
+    EXPECT_EQ(storedItems("A"), itemsBefore);
+    EXPECT_EQ(storedAsset("A"), assetBefore);
+    EXPECT_EQ(storedAsset("C").KOM, 4);
+}
+
 TEST_F(CardLoopTest, StopEndsTheLoopBeforeTheNextAsset)
 {
     progress_.stopAfter = 1;

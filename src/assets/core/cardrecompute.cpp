@@ -147,9 +147,14 @@ struct CardRecomputer::Statements {
     fb::Statement card;
     fb::Statement item;
     fb::Statement asset;
+    fb::Statement save;
+    fb::Statement release;
+    fb::Statement undo;
 
     Statements(fb::Attachment& work, fb::Transaction& write)
-        : read(work, fb::TxMode::Read), card(read, kCardSql), item(write, kItemSql), asset(write, kAssetSql)
+        : read(work, fb::TxMode::Read), card(read, kCardSql), item(write, kItemSql), asset(write, kAssetSql),
+          save(write, "SAVEPOINT CARD"), release(write, "RELEASE SAVEPOINT CARD ONLY"),
+          undo(write, "ROLLBACK TO SAVEPOINT CARD")
     {
     }
 
@@ -260,10 +265,21 @@ CardRecomputer::CardRecomputer(fb::Attachment& work, PeriodMode mode)
 
 CardRecomputer::~CardRecomputer() = default;
 
+void CardRecomputer::flush()
+{
+    if (tx_.active())
+        tx_.commit();
+}
+
 RecomputeResult CardRecomputer::recompute(const std::string& ib)
 {
     RecomputeResult result;
+    const bool grouped = groupWindow_.count() > 0 && !commitEveryRow_;
+    bool savepoint = false;
     try {
+        // A group is not held open over a run of unchanged cards.
+        if (grouped && tx_.active() && std::chrono::steady_clock::now() - groupStart_ >= groupWindow_)
+            tx_.commit();
         // Reading needs no write transaction: an unchanged card (the usual
         // case) costs one read. A write transaction reads the same committed
         // rows as a read-committed read, so nothing is lost by reading first.
@@ -292,7 +308,14 @@ RecomputeResult CardRecomputer::recompute(const std::string& ib)
         if (changed.empty() && !writeAsset)
             return result;
 
-        tx_ = work_.start(fb::TxMode::Write);
+        if (!tx_.active()) {
+            tx_ = work_.start(fb::TxMode::Write);
+            groupStart_ = std::chrono::steady_clock::now();
+        }
+        if (grouped) {
+            st_->save.execute();
+            savepoint = true;
+        }
         for (const CardItem* it : changed) {
             st_->writeItem(*it);
             if (commitEveryRow_) {
@@ -302,13 +325,31 @@ RecomputeResult CardRecomputer::recompute(const std::string& ib)
         }
         if (writeAsset)
             st_->writeAsset(ib, walk.asset);
-        tx_.commit();
+        if (grouped) {
+            st_->release.execute();
+            savepoint = false;
+            if (std::chrono::steady_clock::now() - groupStart_ >= groupWindow_)
+                tx_.commit();
+        } else {
+            tx_.commit();
+        }
         result.itemsWritten = static_cast<int>(changed.size());
         result.assetWritten = writeAsset;
     } catch (const std::exception&) {
         // fb::Error from the database, std::overflow_error from an amount out
-        // of range: the asset is left as it was.
-        if (tx_.active()) {
+        // of range: the asset is left as it was, and so are the assets
+        // written before it in the same group.
+        bool undone = false;
+        if (savepoint && tx_.active()) {
+            try {
+                st_->undo.execute();
+                st_->release.execute();
+                undone = true;
+            } catch (const fb::Error&) {
+                // The connection is gone; the loop stops on it.
+            }
+        }
+        if (!undone && tx_.active()) {
             try {
                 tx_.rollback();
             } catch (const fb::Error&) {
@@ -367,6 +408,21 @@ RecomputeSummary runLoop(fb::Attachment& work, const std::vector<std::string>& i
     db::ProgressGuard hide;
     db::showProgress(title, recomputeText::kRunning, true, true, 0, sum.assets, 1);
     CardRecomputer recomputer(work, mode);
+    // Short enough that other users rarely meet a held row, long enough that
+    // the commits stop dominating.
+    recomputer.setGroupCommit(std::chrono::milliseconds(250));
+    // What the group holds is committed before anything waits on the user.
+    const auto commitPending = [&]() {
+        try {
+            recomputer.flush();
+            return true;
+        } catch (const fb::Error&) {
+            ++sum.failed;
+            messages.error(recomputeText::kWriteFailed);
+            sum.aborted = true;
+            return false;
+        }
+    };
     for (const std::string& ib : ibs) {
         if (db::progressStopped()) {
             sum.stopped = true;
@@ -377,6 +433,8 @@ RecomputeSummary runLoop(fb::Attachment& work, const std::vector<std::string>& i
         ++sum.done;
         sum.itemsWritten += r.itemsWritten;
         sum.assetsWritten += r.assetWritten ? 1 : 0;
+        if (r.status != RecomputeStatus::Done && !commitPending())
+            return sum;
         if (r.status == RecomputeStatus::WriteFailed) {
             ++sum.failed;
             messages.error(r.message);
@@ -398,6 +456,7 @@ RecomputeSummary runLoop(fb::Attachment& work, const std::vector<std::string>& i
         }
         db::stepProgress(recomputeText::stepText(qib));
     }
+    commitPending();
     return sum;
 }
 

@@ -2,6 +2,7 @@
 
 #include <QString>
 
+#include <chrono>
 #include <memory>
 #include <string>
 #include <vector>
@@ -46,9 +47,11 @@ struct RecomputeResult {
     bool walked() const { return status != RecomputeStatus::WalkStopped; }
 };
 
-// Recomputes cards one asset at a time, each in one write transaction of its
-// own: a failure rolls the asset back whole. The statements are prepared once
-// and serve every asset.
+// Recomputes cards one asset at a time: each asset's writes are undone whole
+// when one of them fails. Alone, every asset is its own write transaction;
+// grouped (the loops), several assets share a transaction, each behind a
+// savepoint, because a commit costs more than a card's writes. The
+// statements are prepared once and serve every asset.
 class CardRecomputer {
 public:
     CardRecomputer(fb::Attachment& work, PeriodMode mode);
@@ -62,6 +65,11 @@ public:
     // then leaves the rows written before it). Only for measurements.
     void setCommitEveryRow(bool on) { commitEveryRow_ = on; }
 
+    // Let written assets share a transaction until `window` has passed since
+    // its first write; flush() commits what is pending.
+    void setGroupCommit(std::chrono::milliseconds window) { groupWindow_ = window; }
+    void flush();
+
 private:
     struct Statements;
     fb::Attachment& work_;
@@ -69,6 +77,8 @@ private:
     fb::Transaction tx_;
     std::unique_ptr<Statements> st_;
     bool commitEveryRow_ = false;
+    std::chrono::milliseconds groupWindow_{0};
+    std::chrono::steady_clock::time_point groupStart_;
 };
 
 // The statements of the recomputation: the asset row with its card for :IB
