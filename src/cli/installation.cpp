@@ -8,6 +8,7 @@
 #include <fstream>
 #include <regex>
 
+#include "cli/reportcommands.h"
 #include "cli/schemaapplier.h"
 #include "db/settingsworkstation.h"
 #include "fb/sqllex.h"
@@ -239,6 +240,7 @@ Installation Installation::create(const InitOptions& options, const std::functio
                 .set("C", std::int64_t{kCustomer})
                 .execute();
             tr.commit();
+            loadStandardReports(config, log);
         }
         // The administrator: ZAPID 0, working through the server's SYSDBA account.
         inst.addPerson(Person{0, "Administrator", "SYSDBA", "ADMIN",
@@ -444,6 +446,7 @@ void Installation::upgrade(const std::function<void(const std::string&)>& log)
 {
     auto config = attachConfig();
     applySchema(config, DatabaseKind::Config, log);
+    loadStandardReports(config, log);
     for (const auto& alias : aliases()) {
         auto work = attachWork(alias);
         applySchema(work, DatabaseKind::Work, log);

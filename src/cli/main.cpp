@@ -13,6 +13,7 @@
 #include "cli/batchcommands.h"
 #include "cli/demodata.h"
 #include "cli/installation.h"
+#include "cli/reportcommands.h"
 #include "cli/schemaapplier.h"
 #include "fb/statement.h"
 
@@ -241,6 +242,8 @@ int cmdDemo(const Args& a)
 
 int main(int argc, char** argv)
 {
+    if (argc >= 2 && std::string(argv[1]) == "report")
+        return runReportCommand(argc, argv);
     QCoreApplication app(argc, argv);
     try {
         const Args a = parse(argc, argv);
@@ -257,7 +260,7 @@ int main(int argc, char** argv)
         if (isBatchCommand(a.command))
             return runBatchCommand(BatchArgs{a.command, a.positional, a.options}, say);
         if (a.command == "--help" || a.command == "help") {
-            std::cout << kUsage << kBatchUsage;
+            std::cout << kUsage << kBatchUsage << kReportUsage;
             return 0;
         }
         throw UsageError("Nepoznata komanda: " + a.command);

@@ -1,0 +1,320 @@
+#include "cli/reportcommands.h"
+
+#include <QDir>
+#include <QFile>
+#include <QGuiApplication>
+
+#include <cstdlib>
+#include <fstream>
+#include <iostream>
+#include <map>
+#include <optional>
+#include <vector>
+
+#include "cli/batchcommands.h"
+#include "cli/batchlogin.h"
+#include "cli/installation.h"
+#include "db/settings.h"
+#include "fb/error.h"
+#include "reports/engine/reportrunner.h"
+#include "reports/engine/reportsource.h"
+
+namespace os::cli {
+
+const char* kReportUsage =
+    "  os-admin report import DIR FAJL...          definicije izvestaja iz fajlova u konfiguracionu bazu\n"
+    "  os-admin report export DIR BROJ [--out FAJL] definicija izvestaja kao tekst\n"
+    "  os-admin report run DIR BROJ [--param KOMPONENTA:NAZIV:TIP:VREDNOST]... (--pdf FAJL | --text FAJL)\n"
+    "                    [--caller NAZIV] [--storno]  (prijava kao kod ostalih komandi)\n";
+
+namespace {
+
+struct ReportArgs {
+    std::vector<std::string> positional;
+    std::multimap<std::string, std::string> options;
+    bool storno = false;
+
+    std::optional<std::string> one(const std::string& name) const
+    {
+        auto [b, e] = options.equal_range(name);
+        if (b == e)
+            return std::nullopt;
+        if (std::next(b) != e)
+            throw BatchUsageError("Opcija --" + name + " je zadata vise puta.");
+        return b->second;
+    }
+};
+
+ReportArgs parseArgs(int argc, char** argv, int from)
+{
+    ReportArgs a;
+    for (int i = from; i < argc; ++i) {
+        const std::string s = argv[i];
+        if (s == "--storno") {
+            a.storno = true;
+        } else if (s.rfind("--", 0) == 0) {
+            if (i + 1 >= argc)
+                throw BatchUsageError("Opcija " + s + " trazi vrednost.");
+            a.options.emplace(s.substr(2), argv[++i]);
+        } else {
+            a.positional.push_back(s);
+        }
+    }
+    return a;
+}
+
+void allowOnly(const ReportArgs& a, std::initializer_list<const char*> names)
+{
+    for (const auto& [k, v] : a.options) {
+        bool ok = false;
+        for (const char* n : names)
+            ok = ok || k == n;
+        if (!ok)
+            throw BatchUsageError("Nepoznata opcija --" + k + ".");
+    }
+}
+
+int number(const std::string& text, const std::string& what)
+{
+    try {
+        std::size_t pos = 0;
+        const int v = std::stoi(text, &pos);
+        if (pos == text.size())
+            return v;
+    } catch (...) {
+    }
+    throw BatchUsageError(what + " nije ceo broj: " + text);
+}
+
+void say(const std::string& line)
+{
+    std::cout << line << std::endl;
+}
+
+QString readTextFile(const std::string& file)
+{
+    QFile f(QString::fromStdString(file));
+    if (!f.open(QIODevice::ReadOnly))
+        throw AdminError("Ne mogu da procitam fajl " + file);
+    return QString::fromUtf8(f.readAll());
+}
+
+int cmdImport(const ReportArgs& a)
+{
+    allowOnly(a, {});
+    if (a.positional.size() < 2)
+        throw BatchUsageError("report import trazi folder instalacije i bar jedan fajl.");
+    auto inst = Installation::open(a.positional[0]);
+    auto config = inst.attachConfig();
+    for (std::size_t i = 1; i < a.positional.size(); ++i) {
+        const std::string& file = a.positional[i];
+        reports::StoredReport r;
+        try {
+            r = reports::parseReportSource(readTextFile(file));
+        } catch (const reports::ReportSourceError& e) {
+            throw AdminError(file + ": " + e.what());
+        }
+        reports::writeStoredReport(config, r);
+        say("Izvestaj " + std::to_string(r.reportId) + " je ucitan iz " + file + " (" +
+            std::to_string(r.components.size()) + " zapisa, " + std::to_string(r.sql.size()) + " upita).");
+    }
+    return 0;
+}
+
+int cmdExport(const ReportArgs& a)
+{
+    allowOnly(a, {"out"});
+    if (a.positional.size() != 2)
+        throw BatchUsageError("report export trazi folder instalacije i broj izvestaja.");
+    const int id = number(a.positional[1], "Broj izvestaja");
+    auto inst = Installation::open(a.positional[0]);
+    auto config = inst.attachConfig();
+    const auto r = reports::readStoredReport(config, id, true);
+    if (!r)
+        throw AdminError("Izvestaj " + std::to_string(id) + " ne postoji.");
+    const QByteArray text = reports::writeReportSource(*r).toUtf8();
+    if (auto out = a.one("out")) {
+        QFile f(QString::fromStdString(*out));
+        if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) || f.write(text) != text.size())
+            throw AdminError("Ne mogu da upisem fajl " + *out);
+    } else {
+        std::cout.write(text.constData(), text.size());
+        std::cout.flush();
+    }
+    return 0;
+}
+
+// The password from a file or the environment before the command line.
+BatchLoginOptions loginOptions(const ReportArgs& a)
+{
+    BatchLoginOptions o;
+    if (auto u = a.one("user"))
+        o.user = *u;
+    else if (const char* env = std::getenv("OS_USER"))
+        o.user = env;
+    if (auto f = a.one("password-file")) {
+        std::ifstream in(*f);
+        std::string line;
+        if (!in || !std::getline(in, line))
+            throw AdminError("Ne mogu da procitam fajl sa lozinkom " + *f);
+        while (!line.empty() && (line.back() == '\r' || line.back() == '\n'))
+            line.pop_back();
+        o.password = line;
+    } else if (const char* env = std::getenv("OS_PASSWORD")) {
+        o.password = env;
+    } else if (auto p = a.one("password")) {
+        o.password = *p;
+    }
+    if (o.user.empty())
+        throw BatchUsageError("Korisnik nije zadat (--user ili OS_USER).");
+    if (o.password.empty())
+        throw BatchUsageError("Lozinka nije zadata (OS_PASSWORD, --password-file ili --password).");
+    if (auto id = a.one("alias"))
+        o.aliasId = number(*id, "Opcija --alias");
+    return o;
+}
+
+// COMPONENT:NAME:TYPE:VALUE; the value may hold ":" itself, an empty value
+// is null (clears the parameter).
+reports::ReportParameter parameter(const std::string& text)
+{
+    const QString t = QString::fromStdString(text);
+    const QStringList parts = t.split(QLatin1Char(':'));
+    if (parts.size() < 4)
+        throw BatchUsageError("--param trazi KOMPONENTA:NAZIV:TIP:VREDNOST: " + text);
+    reports::ReportParameter p;
+    p.component = parts[0];
+    p.name = parts[1];
+    p.type = parts[2].toUpper();
+    const QString value = parts.mid(3).join(QLatin1Char(':'));
+    if (p.type != QLatin1String("I") && p.type != QLatin1String("S") && p.type != QLatin1String("D"))
+        throw BatchUsageError("Tip parametra mora biti I, S ili D: " + text);
+    if (value.isEmpty()) {
+        p.value = QVariant();
+    } else if (p.type == QLatin1String("I")) {
+        bool ok = false;
+        p.value = value.toLongLong(&ok);
+        if (!ok)
+            throw BatchUsageError("Vrednost nije ceo broj: " + text);
+    } else if (p.type == QLatin1String("D")) {
+        QDateTime dt = QDateTime::fromString(value, QStringLiteral("dd.MM.yyyy HH:mm:ss"));
+        if (!dt.isValid())
+            dt = QDateTime(QDate::fromString(value, QStringLiteral("dd.MM.yyyy")), QTime(0, 0));
+        if (!dt.isValid())
+            dt = QDateTime::fromString(value, Qt::ISODate);
+        if (!dt.isValid())
+            throw BatchUsageError("Datum nije u obliku dd.MM.yyyy: " + text);
+        p.value = dt;
+    } else {
+        p.value = value;
+    }
+    return p;
+}
+
+class CliMessages : public db::MessageSink {
+public:
+    void error(const std::string& text) override { std::cerr << "Greska: " << text << "\n"; }
+    void warning(const std::string& text) override { std::cerr << "Upozorenje: " << text << "\n"; }
+    void information(const std::string& text) override { std::cout << text << "\n"; }
+};
+
+int cmdRun(const ReportArgs& a)
+{
+    allowOnly(a, {"user", "password", "password-file", "alias", "param", "pdf", "text", "caller"});
+    if (a.positional.size() != 2)
+        throw BatchUsageError("report run trazi folder instalacije i broj izvestaja.");
+    const int id = number(a.positional[1], "Broj izvestaja");
+    const auto pdf = a.one("pdf");
+    const auto text = a.one("text");
+    if (pdf.has_value() == text.has_value())
+        throw BatchUsageError("report run trazi tacno jedno od --pdf i --text.");
+    reports::ReportRunOptions o;
+    o.reportNumber = id;
+    o.mode = pdf ? reports::ReportMode::Pdf : reports::ReportMode::Text;
+    o.outputFile = QString::fromStdString(pdf ? *pdf : *text);
+    o.cancelled = a.storno;
+    o.callerName = QString::fromStdString(a.one("caller").value_or(""));
+    auto [b, e] = a.options.equal_range("param");
+    for (auto it = b; it != e; ++it)
+        o.params.push_back(parameter(it->second));
+
+    auto inst = Installation::open(a.positional[0]);
+    BatchSession session(inst, loginOptions(a));
+    CliMessages messages;
+    reports::ReportRunContext cx;
+    cx.config = &session.context().db.config().attachment();
+    cx.work = &session.work();
+    cx.messages = &messages;
+    cx.reportFolder = QString::fromStdString((inst.dir() / "reports").string());
+    cx.warningLog = QString::fromStdString((inst.dir() / "reports.log").string());
+    reports::ReportRunner runner(cx);
+    reports::ReportRunInfo info;
+    const int rc = runner.run(o, &info);
+    for (const QString& w : info.warnings)
+        std::cerr << w.toStdString() << "\n";
+    if (rc != 0)
+        throw AdminError("Izvestaj " + std::to_string(id) + " nije napravljen.");
+    if (info.pages == 0 && info.definition >= 0 && !QFile::exists(o.outputFile))
+        throw AdminError("Izvestaj " + std::to_string(id) + " ne postoji ili nema stranica.");
+    say("Izvestaj " + std::to_string(info.definition) + ": " + std::to_string(info.pages) + " str., " +
+        std::to_string(info.copies) + " prim. -> " + o.outputFile.toStdString());
+    return 0;
+}
+
+}  // namespace
+
+void loadStandardReports(fb::Attachment& config, const std::function<void(const std::string&)>& log)
+{
+    const QDir dir(QStringLiteral(":/schema/reports"));
+    const QStringList files = dir.entryList({QStringLiteral("*.rep")}, QDir::Files, QDir::Name);
+    for (const QString& name : files) {
+        QFile f(dir.filePath(name));
+        if (!f.open(QIODevice::ReadOnly))
+            throw AdminError("Ne mogu da procitam " + name.toStdString());
+        reports::StoredReport r;
+        try {
+            r = reports::parseReportSource(QString::fromUtf8(f.readAll()));
+        } catch (const reports::ReportSourceError& e) {
+            throw AdminError(name.toStdString() + ": " + e.what());
+        }
+        reports::writeStoredReport(config, r);
+        if (log)
+            log("Izvestaj " + std::to_string(r.reportId) + " (" + name.toStdString() + ")");
+    }
+}
+
+int runReportCommand(int argc, char** argv)
+{
+    // Pages are drawn without a screen.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && qEnvironmentVariableIsEmpty("DISPLAY") &&
+        qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication app(argc, argv);
+    try {
+        if (argc < 3)
+            throw BatchUsageError("report trazi import, export ili run.");
+        const std::string sub = argv[2];
+        const ReportArgs a = parseArgs(argc, argv, 3);
+        if (sub == "import")
+            return cmdImport(a);
+        if (sub == "export")
+            return cmdExport(a);
+        if (sub == "run")
+            return cmdRun(a);
+        throw BatchUsageError("Nepoznata komanda report " + sub + ".");
+    } catch (const BatchUsageError& e) {
+        std::cerr << "os-admin: " << e.what() << "\nUpotreba:\n" << kReportUsage;
+        return 2;
+    } catch (const AdminError& e) {
+        std::cerr << "os-admin: " << e.what() << "\n";
+        return 1;
+    } catch (const fb::Error& e) {
+        std::cerr << "os-admin: Greska baze podataka: " << e.what() << "\n";
+        return 1;
+    } catch (const std::exception& e) {
+        std::cerr << "os-admin: " << e.what() << "\n";
+        return 1;
+    }
+}
+
+}  // namespace os::cli
