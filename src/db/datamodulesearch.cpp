@@ -1,47 +1,18 @@
 #include "db/datamodulesearch.h"
 
 #include "db/field.h"
-#include "db/textutil.h"
+#include "db/searchquery.h"
 
 namespace os::db {
 
-namespace {
-
-bool termMatches(const QString& term, const QString& text)
-{
-    return !term.isEmpty() && textContains(term, text);
-}
-
-}  // namespace
-
 bool searchMatchesText(const QString& search, const QString& text)
 {
-    if (search.contains(u'+')) {
-        QStringList pieces = search.split(u'+');
-        // "ana+" searches like "ana".
-        if (pieces.size() > 1 && pieces.last().trimmed().isEmpty())
-            pieces.removeLast();
-        for (const QString& piece : pieces)
-            if (!termMatches(piece.trimmed(), text))
-                return false;
-        return true;
-    }
-    if (search.contains(u' ')) {
-        const QStringList pieces = search.split(u' ');
-        for (const QString& piece : pieces)
-            if (termMatches(piece.trimmed(), text))
-                return true;
-        return false;
-    }
-    return termMatches(search, text);
+    return SearchQuery::parsePlain(search).matches(text);
 }
 
 bool searchMatchesAny(const QString& search, const QStringList& texts)
 {
-    for (const QString& t : texts)
-        if (searchMatchesText(search, t))
-            return true;
-    return false;
+    return SearchQuery::parsePlain(search).matchesAny(texts);
 }
 
 bool recordMatchesSearch(Dataset& row, const QString& search, const QString& fieldName, int keyKind,
@@ -51,13 +22,14 @@ bool recordMatchesSearch(Dataset& row, const QString& search, const QString& fie
     if (s.isEmpty())
         return false;
 
+    const SearchQuery query = SearchQuery::parsePlain(s);
     bool matched = false;
     if (!fieldName.trimmed().isEmpty()) {
         if (const Field* f = row.findField(fieldName.trimmed()))
-            matched = searchMatchesText(s, f->asString());
+            matched = query.matches(f->asString());
     } else {
         for (const Field* f : row.fields()) {
-            if (f->type() == FieldType::String && searchMatchesText(s, f->asString())) {
+            if (f->type() == FieldType::String && query.matches(f->asString())) {
                 matched = true;
                 break;
             }
@@ -70,7 +42,7 @@ bool recordMatchesSearch(Dataset& row, const QString& search, const QString& fie
         return false;
     try {
         for (const QStringList& texts : comments(keyKind, keyValue))
-            if (searchMatchesAny(s, texts))
+            if (query.matchesAny(texts))
                 return true;
     } catch (...) {
         // Comments that cannot be read are no match.

@@ -1,0 +1,89 @@
+#include "forms/pratabelaenv.h"
+
+#include <QCoreApplication>
+#include <QMessageBox>
+
+#include "db/datamodule.h"
+#include "db/datasetsql.h"
+#include "db/dbfunctions.h"
+
+namespace os::forms {
+
+namespace {
+YesNoCancelAnswerer& answerer()
+{
+    static YesNoCancelAnswerer a;
+    return a;
+}
+}  // namespace
+
+db::DbContext* formContext()
+{
+    auto* dm = db::DataModule::instance();
+    return dm ? &dm->context() : nullptr;
+}
+
+SaveAnswer askYesNoCancel(QWidget* parent, const QString& text)
+{
+    if (answerer())
+        return answerer()(text);
+    const auto b = QMessageBox::question(parent, QCoreApplication::applicationName(), text,
+                                         QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel,
+                                         QMessageBox::Yes);
+    if (b == QMessageBox::Yes)
+        return SaveAnswer::Yes;
+    if (b == QMessageBox::No)
+        return SaveAnswer::No;
+    return SaveAnswer::Cancel;
+}
+
+YesNoCancelAnswerer installYesNoCancelAnswerer(YesNoCancelAnswerer a)
+{
+    auto previous = std::move(answerer());
+    answerer() = std::move(a);
+    return previous;
+}
+
+bool formBranchAllows(int object, bool showMessage)
+{
+    auto* cx = formContext();
+    return !cx || db::checkBranchUpdate(*cx, object, showMessage) == 1;
+}
+
+QString formParameterText(const char* name)
+{
+    auto* cx = formContext();
+    if (!cx || !cx->db.work().connected())
+        return {};
+    try {
+        const auto p = db::readParameter(*cx, name);
+        if (std::holds_alternative<std::monostate>(p))
+            return {};
+        return QString::fromStdString(db::parameterText(p));
+    } catch (...) {
+        return {};
+    }
+}
+
+db::SqlDataset* makeWorkDataset(QObject* parent)
+{
+    auto* cx = formContext();
+    if (!cx || !cx->db.work().connected())
+        return nullptr;
+    db::Connection& conn = cx->db.work();
+    auto* ds = new db::SqlDataset(conn.attachment(), parent);
+    ds->setReadTransaction(&conn.read());
+    ds->setWriteRunner([&conn](const std::function<void(fb::Transaction&)>& change) {
+        db::WriteScope scope(conn);
+        change(scope.transaction());
+        scope.commit();
+    });
+    return ds;
+}
+
+QString programFolder()
+{
+    return QCoreApplication::applicationDirPath();
+}
+
+}  // namespace os::forms

@@ -1,0 +1,343 @@
+#include "pratabela_fixture_test.h"
+
+#include <QComboBox>
+#include <QLabel>
+#include <QMenu>
+#include <QSpinBox>
+#include <QToolBar>
+
+#include "db/datasetsql.h"
+#include "fb/statement.h"
+#include "forms/dbgrid.h"
+#include "forms/pratabela.h"
+
+namespace {
+
+using os::forms::TpraTabela;
+namespace db = os::db;
+namespace fb = os::fb;
+
+// A list window the way the program's windows are made: its own query,
+// columns, section and rights number.
+class TestList : public TpraTabela {
+public:
+    explicit TestList(const QString& select = QStringLiteral("SELECT L.ID, L.NAZIV, L.IZNOS FROM T_LISTA L"),
+                      int packet = 100)
+    {
+        setObjectName(QStringLiteral("frmTestList"));
+        sectionName = QStringLiteral("TestList");
+        loadSettings();
+        qry = os::forms::makeWorkDataset(this);
+        qry->setObjectName(QStringLiteral("qryTabela"));
+        qry->setSelectSql(select);
+        qry->setPacketSize(packet);
+        dbgTabela->addColumn(QStringLiteral("ID"), QStringLiteral("Sifra"));
+        dbgTabela->addColumn(QStringLiteral("NAZIV"), QStringLiteral("Naziv"));
+        dbgTabela->addColumn(QStringLiteral("IZNOS"), QStringLiteral("Iznos"));
+        setDataset(qry);
+        RightsObjectId = os::test::FormsDb::kObject;
+    }
+    db::SqlDataset* qry = nullptr;
+
+    QStringList names()
+    {
+        QStringList out;
+        qry->fetchAll();
+        for (int r = 0; r < qry->rowCount(); ++r)
+            out << qry->text(r, qry->fieldByName(QStringLiteral("NAZIV")).index());
+        return out;
+    }
+};
+
+class ListForm : public os::test::FormsDb {};
+
+TEST_F(ListForm, SortReplacesTheOrderAndFollowsTheDirection)
+{
+    fill(3);
+    exec("UPDATE T_LISTA SET NAZIV = 'C' WHERE ID = 1");
+    exec("UPDATE T_LISTA SET NAZIV = 'A' WHERE ID = 2");
+    exec("UPDATE T_LISTA SET NAZIV = 'B' WHERE ID = 3");
+    struct Case {
+        const char* select;
+        int index;
+        int tag;
+        QStringList expected;
+    };
+    const std::vector<Case> cases = {
+        {"SELECT L.ID, L.NAZIV, L.IZNOS FROM T_LISTA L", 1, TpraTabela::kAscending, {"A", "B", "C"}},
+        {"SELECT L.ID, L.NAZIV, L.IZNOS FROM T_LISTA L", 1, TpraTabela::kDescending, {"C", "B", "A"}},
+        // An ORDER BY of the statement is replaced, its DESC not carried over.
+        {"SELECT L.ID, L.NAZIV, L.IZNOS FROM T_LISTA L ORDER BY L.ID DESC", 0, TpraTabela::kAscending, {"C", "A", "B"}},
+        {"SELECT L.ID, L.NAZIV, L.IZNOS FROM T_LISTA L ORDER BY L.ID DESC", 0, TpraTabela::kDescending, {"B", "A", "C"}},
+        // " DESC" inside the select list is no sort direction.
+        {"SELECT L.ID, L.NAZIV, L.IZNOS, L.NAZIV AS DESCR FROM T_LISTA L", 2, TpraTabela::kAscending, {"C", "A", "B"}},
+    };
+    for (const auto& c : cases) {
+        TestList form(QString::fromLatin1(c.select));
+        form.SetSortIndex(0);
+        form.show();
+        ASSERT_TRUE(form.qry->isActive()) << c.select << user.errorsJoined().toStdString();
+        ASSERT_EQ(form.SortFields, (QStringList{"ID", "NAZIV", "IZNOS"})) << c.select;
+        form.cboSort->setCurrentIndex(c.index);
+        if (c.tag == TpraTabela::kDescending)
+            form.btnAscDesc->trigger();  // toggles to descending and sorts
+        else
+            form.ApplySort();
+        EXPECT_EQ(form.names(), c.expected) << c.select << " " << c.index << " " << c.tag;
+        const QString sql = form.qry->selectSql().toUpper();
+        EXPECT_EQ(sql.count(QStringLiteral("ORDER BY")), 1) << sql.toStdString();
+        EXPECT_LE(sql.count(QStringLiteral(" DESC ")) + sql.endsWith(QStringLiteral(" DESC")), 1) << sql.toStdString();
+        EXPECT_TRUE(user.texts(db::MessageKind::Error).isEmpty()) << user.errorsJoined().toStdString();
+        form.close();
+    }
+}
+
+TEST_F(ListForm, RememberedSortWinsOverTheCallersIndex)
+{
+    fill(4);
+    {
+        TestList form;
+        form.SetSortIndex(0);
+        form.show();
+        form.mnuPamtiSort->setChecked(true);
+        form.cboSort->setCurrentIndex(1);
+        form.btnAscDesc->trigger();
+        ASSERT_EQ(form.names().first(), QStringLiteral("Naziv 04"));
+        form.close();
+    }
+    {
+        TestList form;
+        form.SetSortIndex(0);  // what the caller asks for
+        form.show();
+        EXPECT_TRUE(form.mnuPamtiSort->isChecked());
+        EXPECT_EQ(form.cboSort->currentIndex(), 1);
+        EXPECT_EQ(form.sortTag(), TpraTabela::kDescending);
+        EXPECT_EQ(form.names().first(), QStringLiteral("Naziv 04"));
+        // Forgetting the sort: the next opening takes the caller's index again.
+        form.mnuPamtiSort->setChecked(false);
+        form.close();
+    }
+    {
+        TestList form;
+        form.SetSortIndex(0);
+        form.show();
+        EXPECT_EQ(form.cboSort->currentIndex(), 0);
+        EXPECT_EQ(form.sortTag(), TpraTabela::kAscending);
+        EXPECT_EQ(form.names().first(), QStringLiteral("Naziv 01"));
+        form.close();
+    }
+}
+
+TEST_F(ListForm, NoOriginNoSort)
+{
+    fill(2);
+    TestList form(QStringLiteral("SELECT L.ID + 0 AS ID, L.NAZIV || '' AS NAZIV, L.IZNOS * 1 AS IZNOS FROM T_LISTA L"));
+    form.SetSortIndex(0);
+    form.show();
+    EXPECT_TRUE(form.SortFields.isEmpty());
+    EXPECT_FALSE(form.cboSort->isVisible());
+    EXPECT_TRUE(form.qry->isActive());
+    form.close();
+}
+
+TEST_F(ListForm, RecordCountComesFromACountQuery)
+{
+    fill(30);
+    struct Case {
+        const char* select;
+        std::optional<int> minimum;
+        bool showCount;
+        QString expected;
+    };
+    const std::vector<Case> cases = {
+        {"SELECT L.ID, L.NAZIV, L.IZNOS FROM T_LISTA L", {}, true, "Slogova: 30"},
+        {"SELECT L.ID, L.NAZIV, L.IZNOS FROM T_LISTA L WHERE L.IZNOS > :MINIMUM", 100, true, "Slogova: 20"},
+        {"SELECT L.ID, L.NAZIV, L.IZNOS FROM T_LISTA L", {}, false, "Slogova: ---"},
+    };
+    for (const auto& c : cases) {
+        TestList form(QString::fromLatin1(c.select), 5);
+        if (c.minimum)
+            form.qry->setParam(QStringLiteral("MINIMUM"), std::int64_t{*c.minimum});
+        form.mnuPrikaziRecNo->setChecked(c.showCount);
+        form.SetSortIndex(0);
+        form.show();
+        form.UpdateRecordCount();
+        EXPECT_EQ(form.panelText(0), c.expected) << c.select;
+        // Counting did not read the list to its end.
+        EXPECT_LT(form.qry->rowCount(), 20) << c.select;
+        form.close();
+    }
+}
+
+TEST_F(ListForm, DeletingMarkedRowsNeedsTheRight)
+{
+    struct Case {
+        const char* rights;  // VIMDP of the list's object
+        bool answer;
+        std::int64_t rowsLeft;
+        bool refused;
+    };
+    const std::vector<Case> cases = {
+        {"11101", true, 5, true},
+        {"11111", false, 5, false},
+        {"11111", true, 3, false},
+    };
+    for (const auto& c : cases) {
+        exec("DELETE FROM T_LISTA");
+        fill(5);
+        grant({{kObject, c.rights}});
+        user.messages.clear();
+        user.answers = {c.answer};
+        TestList form;
+        form.SetSortIndex(0);
+        form.show();
+        form.mnuMultiSelect->setChecked(true);
+        form.qry->setMarked(1, true);
+        form.qry->setMarked(3, true);
+        EXPECT_EQ(form.panelText(2), QStringLiteral("MS - obelezenih: 2"));
+        form.mnuObrisiObelezene->trigger();
+        EXPECT_EQ(scalar("SELECT COUNT(*) FROM T_LISTA"), c.rowsLeft) << c.rights;
+        EXPECT_EQ(user.errorsJoined().contains(QStringLiteral("Brisanje podataka nije dozvoljeno. Nedovoljna prava!")),
+                  c.refused)
+            << user.errorsJoined().toStdString();
+        if (c.rowsLeft == 3)
+            EXPECT_EQ(scalar("SELECT COUNT(*) FROM T_LISTA WHERE ID IN (2, 4)"), 0);
+        form.close();
+    }
+}
+
+TEST_F(ListForm, DeleteCurrent)
+{
+    grant({{kObject, "11111"}});
+    {
+        TestList form;
+        form.SetSortIndex(0);
+        form.show();
+        form.DeleteCurrent();
+        EXPECT_EQ(user.texts(db::MessageKind::Error), QStringList{"Nema podataka za brisanje!"});
+        form.close();
+    }
+    fill(3);
+    user.messages.clear();
+    TestList form;
+    form.SetSortIndex(0);
+    form.mnuPrikaziRecNo->setChecked(true);
+    form.show();
+    form.qry->moveTo(1);
+    form.DeleteCurrent(QStringLiteral("Obrisati stavku?"));
+    EXPECT_EQ(user.questions.last(), QStringLiteral("Obrisati stavku?"));
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM T_LISTA WHERE ID = 2"), 0);
+    EXPECT_EQ(form.panelText(0), QStringLiteral("Slogova: 2"));
+    form.close();
+}
+
+TEST_F(ListForm, GridEditsFollowTheRightsAndTheSaveAnswer)
+{
+    fill(2);
+    struct Case {
+        const char* rights;
+        os::forms::SaveAnswer answer;
+        bool editing;       // after the question
+        QString storedName;
+        bool result;
+    };
+    using A = os::forms::SaveAnswer;
+    const std::vector<Case> cases = {
+        {"11111", A::Yes, false, "Novo", true},
+        {"11111", A::No, false, "Naziv 01", true},
+        {"11111", A::Cancel, true, "Naziv 01", false},
+    };
+    for (const auto& c : cases) {
+        exec("UPDATE T_LISTA SET NAZIV = 'Naziv 01' WHERE ID = 1");
+        grant({{kObject, c.rights}});
+        TestList form;
+        form.SetSortIndex(0);
+        form.show();
+        form.qry->first();
+        form.qry->edit();
+        ASSERT_TRUE(form.qry->isEditing());
+        EXPECT_EQ(form.panelText(1), QStringLiteral("Mod"));
+        EXPECT_TRUE(form.btnSave->isEnabled());
+        form.qry->fieldByName(QStringLiteral("NAZIV")).setString(QStringLiteral("Novo"));
+        user.saveAnswers = {c.answer};
+        EXPECT_EQ(form.SaveChanges(false), c.result);
+        EXPECT_EQ(form.qry->isEditing(), c.editing);
+        fb::Transaction tr(dm->connections().work().attachment(), fb::TxMode::Read);
+        fb::Statement st(tr, "SELECT NAZIV FROM T_LISTA WHERE ID = 1");
+        st.open();
+        ASSERT_TRUE(st.fetch());
+        EXPECT_EQ(QString::fromStdString(fb::toText(st.value(std::size_t{0})).value_or("")), c.storedName);
+        form.CancelChanges();
+        form.close();
+    }
+    // Without the right "M" the edit is cancelled at once.
+    grant({{kObject, "11011"}});
+    user.messages.clear();
+    TestList form;
+    form.SetSortIndex(0);
+    form.show();
+    form.qry->first();
+    form.qry->edit();
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(form.qry->isEditing());
+    EXPECT_TRUE(user.errorsJoined().contains(QStringLiteral("Izmena podataka nije dozvoljena. Nedovoljna prava!")));
+    form.close();
+}
+
+TEST_F(ListForm, NewNeedsTheInsertRight)
+{
+    fill(1);
+    struct Case {
+        const char* rights;
+        bool enabled;
+    };
+    for (const auto& c : std::vector<Case>{{"10111", false}, {"11111", true}}) {
+        grant({{kObject, c.rights}});
+        TestList form;
+        form.SetSortIndex(0);
+        form.show();
+        EXPECT_EQ(form.btnNew->isEnabled(), c.enabled) << c.rights;
+        EXPECT_FALSE(form.btnSave->isEnabled());
+        EXPECT_EQ(form.panelText(1), QStringLiteral("Brw"));
+        form.close();
+    }
+}
+
+TEST_F(ListForm, ViewOptionsAndActionItemsAreKeptPerUser)
+{
+    fill(1);
+    {
+        TestList form;
+        form.SetSortIndex(0);
+        form.show();
+        form.mnuPrikaziRecNo->setChecked(true);
+        form.mnuShowHor->setChecked(false);
+        form.seVisinaReda->setValue(24);
+        // Show "Prikaži broj slogova" on the toolbar.
+        QAction* entry = nullptr;
+        for (QAction* a : form.mnuPodesavanjeAkcija->actions())
+            if (a->objectName().startsWith(QStringLiteral("mnuPrikaziRecNo_")))
+                entry = a;
+        ASSERT_NE(entry, nullptr);
+        entry->setChecked(true);
+        form.close();
+    }
+    TestList form;
+    form.SetSortIndex(0);
+    form.show();
+    EXPECT_TRUE(form.mnuPrikaziRecNo->isChecked());
+    EXPECT_FALSE(form.mnuShowHor->isChecked());
+    EXPECT_FALSE(form.dbgTabela->horizontalLines());
+    EXPECT_EQ(form.dbgTabela->rowHeight(), 24);
+    EXPECT_EQ(form.panelText(0), QStringLiteral("Slogova: 1"));
+    QAction* copy = nullptr;
+    for (QAction* a : form.TBXToolbar2->actions())
+        if (a->objectName().startsWith(QStringLiteral("mnuPrikaziRecNo__")))
+            copy = a;
+    ASSERT_NE(copy, nullptr);
+    EXPECT_TRUE(copy->isVisible());
+    EXPECT_TRUE(copy->isChecked());
+    form.close();
+}
+
+}  // namespace
