@@ -5,6 +5,7 @@
 #include <iostream>
 
 #include "db/secrets.h"
+#include "db/serveraccount.h"
 #include "fb/statement.h"
 
 namespace os::cli {
@@ -105,16 +106,8 @@ BatchSession::BatchSession(const Installation& inst, const BatchLoginOptions& o)
     }
 
     // The working database under the person's own server account.
-    db::Credentials c;
-    c.user = account;
-    if (account == "SYSDBA") {
-        c.password = inst.secret(db::SecretStore::kSysPass);
-    } else {
-        c.role = "SVA_PRAVA";
-        // The embedded engine checks no password.
-        if (!inst.embedded())
-            c.password = db::deriveDbPassword(account, inst.secret(db::SecretStore::kInstallationSecret));
-    }
+    const db::Credentials c = db::personCredentials(account, inst.secret(db::SecretStore::kSysPass),
+                                                    inst.secret(db::SecretStore::kInstallationSecret));
     connections_.selectAlias(alias.name, alias.connection);
     connections_.work().setCredentials(c);
     try {

@@ -11,6 +11,8 @@
 #include "cli/reportcommands.h"
 #include "cli/schemaapplier.h"
 #include "db/settingsworkstation.h"
+#include "db/sysutil.h"
+#include "db/versioncheck.h"
 #include "fb/sqllex.h"
 #include "fb/statement.h"
 
@@ -241,6 +243,7 @@ Installation Installation::create(const InitOptions& options, const std::functio
                 .execute();
             tr.commit();
             loadStandardReports(config, log);
+            inst.publishOfficialLibrary(config);
         }
         // The administrator: ZAPID 0, working through the server's SYSDBA account.
         inst.addPerson(Person{0, "Administrator", "SYSDBA", "ADMIN",
@@ -442,11 +445,66 @@ void Installation::grantRoleEverywhere(const std::string& account)
         attachWork(alias).executeImmediate(grant, fb::TxMode::Write);
 }
 
+namespace {
+
+// The client program of this build: beside os-admin when installed, or in
+// the build tree (src/app) next to the tool's or a test's folder.
+std::filesystem::path findClientProgram()
+{
+    std::error_code ec;
+    const std::filesystem::path here = std::filesystem::read_symlink("/proc/self/exe", ec).parent_path();
+    if (ec)
+        return {};
+    for (const auto& candidate : {here / "osnovna-sredstva", here / ".." / "app" / "osnovna-sredstva",
+                                  here / ".." / "src" / "app" / "osnovna-sredstva"}) {
+        if (std::filesystem::is_regular_file(candidate, ec))
+            return std::filesystem::weakly_canonical(candidate, ec);
+    }
+    return {};
+}
+
+bool named(fb::Transaction& tr, int module)
+{
+    fb::Statement st(tr, "SELECT FAJL FROM MODUL WHERE ID = :ID");
+    st.set("ID", std::int64_t{module});
+    st.open();
+    const bool has = st.fetch() && !st.getText("FAJL").value_or("").empty();
+    st.close();
+    return has;
+}
+
+}  // namespace
+
+void Installation::publishOfficialLibrary(fb::Attachment& config) const
+{
+    auto tr = config.start(fb::TxMode::Write);
+    fb::Statement set(tr, "UPDATE MODUL SET FAJL = :F WHERE ID = :ID");
+    if (!named(tr, db::kLibraryModule)) {
+        const std::filesystem::path folder = dir_ / "official";
+        std::filesystem::create_directories(folder);
+        const std::filesystem::path file = folder / db::kLibraryFileName;
+        std::ofstream out(file, std::ios::binary | std::ios::trunc);
+        const QByteArray stamp = db::versionStampBytes();
+        out.write(stamp.constData(), stamp.size());
+        out.close();
+        if (!out)
+            throw AdminError("Ne mogu da upisem " + file.string());
+        set.set("F", file.string()).set("ID", std::int64_t{db::kLibraryModule}).execute();
+    }
+    // The program's official copy is the client this tool came with; without
+    // one the login warns as it does for any missing official copy.
+    const auto client = findClientProgram();
+    if (!client.empty() && !named(tr, 2))
+        set.set("F", client.string()).set("ID", std::int64_t{2}).execute();
+    tr.commit();
+}
+
 void Installation::upgrade(const std::function<void(const std::string&)>& log)
 {
     auto config = attachConfig();
     applySchema(config, DatabaseKind::Config, log);
     loadStandardReports(config, log);
+    publishOfficialLibrary(config);
     for (const auto& alias : aliases()) {
         auto work = attachWork(alias);
         applySchema(work, DatabaseKind::Work, log);

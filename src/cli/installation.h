@@ -63,6 +63,10 @@ public:
 
     // Administrator connections.
     fb::Attachment attachConfig() const;
+    // The official copies the file-share version check compares with: the
+    // shared data file written to official/ and the client program of this
+    // build (an administrator's choice in MODUL.FAJL is kept).
+    void publishOfficialLibrary(fb::Attachment& config) const;
     fb::Attachment attachWork(const AliasInfo& alias) const;
     fb::ConnectParams adminParams(const std::string& database) const;
 

@@ -10,11 +10,13 @@
 #include <string>
 #include <vector>
 
+#include "cli/backupservice.h"
 #include "cli/batchcommands.h"
 #include "cli/demodata.h"
 #include "cli/installation.h"
 #include "cli/reportcommands.h"
 #include "cli/schemaapplier.h"
+#include "cli/versionserver.h"
 #include "fb/statement.h"
 
 using namespace os;
@@ -259,8 +261,12 @@ int main(int argc, char** argv)
             return cmdDemo(a);
         if (isBatchCommand(a.command))
             return runBatchCommand(BatchArgs{a.command, a.positional, a.options}, say);
+        if (isBackupServiceCommand(a.command))
+            return runBackupServiceCommand(a.command, a.positional, a.options, say);
+        if (isVersionServerCommand(a.command))
+            return runVersionServerCommand(a.command, a.positional, a.options, say);
         if (a.command == "--help" || a.command == "help") {
-            std::cout << kUsage << kBatchUsage << kReportUsage;
+            std::cout << kUsage << kBatchUsage << kReportUsage << kBackupServiceUsage << kVersionServerUsage;
             return 0;
         }
         throw UsageError("Nepoznata komanda: " + a.command);

@@ -140,6 +140,11 @@ FileVersion programVersion()
     return FileVersion::parse(QString::fromLatin1(kVersionStamp + kStampPrefixLength)).value_or(FileVersion{});
 }
 
+QByteArray versionStampBytes()
+{
+    return QByteArray(kVersionStamp, qsizetype(sizeof(kVersionStamp)));
+}
+
 FileVersion fileVersion(const QString& path)
 {
     const QFileInfo info(path);

@@ -2,6 +2,7 @@
 
 #include <QDate>
 #include <QDateTime>
+#include <QByteArray>
 #include <QString>
 
 #include <compare>
@@ -29,6 +30,8 @@ QString fileVersionText(const FileVersion& version);
 
 // The version this program was built with.
 FileVersion programVersion();
+// The version stamp of this build as a file carries it (text and its NUL).
+QByteArray versionStampBytes();
 
 // The version a file carries: the running program answers programVersion();
 // any other file the version stamped into our own builds (a copy of the

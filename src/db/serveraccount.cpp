@@ -1,0 +1,28 @@
+#include "db/serveraccount.h"
+
+#include <QString>
+
+#include <stdexcept>
+
+#include "db/secrets.h"
+
+namespace os::db {
+
+Credentials personCredentials(const std::string& accountText, const std::string& sysPassword,
+                              const std::string& installationSecret)
+{
+    const std::string account = QString::fromStdString(accountText).trimmed().toUpper().toStdString();
+    if (account.empty())
+        throw std::invalid_argument("the person has no server account");
+    Credentials c;
+    c.user = account;
+    if (account == "SYSDBA") {
+        c.password = sysPassword;
+        return c;
+    }
+    c.password = deriveDbPassword(account, installationSecret);
+    c.role = kPersonRole;
+    return c;
+}
+
+}  // namespace os::db

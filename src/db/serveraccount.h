@@ -1,0 +1,21 @@
+#pragma once
+
+#include <string>
+
+#include "db/connections.h"
+
+namespace os::db {
+
+// The role every person's server account works under.
+inline constexpr const char* kPersonRole = "SVA_PRAVA";
+
+// The account a person works under on a working database: the
+// administrator's own for "SYSDBA", otherwise the person's server account
+// with the role and the password derived from the name with the
+// installation secret. The account name is trimmed and upper-cased.
+// Throws std::invalid_argument for an empty account, or an empty secret
+// when one is needed.
+Credentials personCredentials(const std::string& account, const std::string& sysPassword,
+                              const std::string& installationSecret);
+
+}  // namespace os::db

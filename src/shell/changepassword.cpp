@@ -1,0 +1,109 @@
+#include "shell/changepassword.h"
+
+#include <QDebug>
+#include <QFormLayout>
+#include <QHBoxLayout>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include "db/secrets.h"
+#include "db/settingsworkstation.h"
+#include "db/sysutilinteraction.h"
+
+namespace os::shell {
+
+using db::Interaction;
+using db::MessageKind;
+
+namespace {
+
+QLineEdit* passwordEdit(QWidget* parent, const char* name)
+{
+    auto* e = new QLineEdit(parent);
+    e->setObjectName(QLatin1String(name));
+    e->setMaxLength(15);
+    e->setEchoMode(QLineEdit::Password);
+    return e;
+}
+
+}  // namespace
+
+TfrmChangePassword::TfrmChangePassword(const QString& stored, QWidget* parent) : QDialog(parent), stored_(stored)
+{
+    setObjectName(QStringLiteral("frmChangePassword"));
+    setWindowTitle(QStringLiteral("Izmena lozinke"));
+    edtOld_ = passwordEdit(this, "edtOld");
+    edtNew_ = passwordEdit(this, "edtNew");
+    edtConfirm_ = passwordEdit(this, "edtConfirm");
+    btnOK_ = new QPushButton(QStringLiteral("OK"), this);
+    btnOK_->setObjectName(QStringLiteral("btnOK"));
+    auto* cancel = new QPushButton(QStringLiteral("Odustajem"), this);
+    auto* form = new QFormLayout;
+    form->addRow(QStringLiteral("&Prethodna lozinka:"), edtOld_);
+    form->addRow(QStringLiteral("&Nova lozinka:"), edtNew_);
+    form->addRow(QStringLiteral("Potvrda nove &lozinke:"), edtConfirm_);
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    buttons->addWidget(btnOK_);
+    buttons->addWidget(cancel);
+    auto* layout = new QVBoxLayout(this);
+    layout->addLayout(form);
+    layout->addLayout(buttons);
+    connect(btnOK_, &QPushButton::clicked, this, [this] { btnOKClick(); });
+    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+    connect(edtNew_, &QLineEdit::textChanged, this, &TfrmChangePassword::updateOk);
+    connect(edtConfirm_, &QLineEdit::textChanged, this, &TfrmChangePassword::updateOk);
+    updateOk();
+}
+
+void TfrmChangePassword::updateOk()
+{
+    btnOK_->setEnabled(!edtNew_->text().isEmpty() && !edtConfirm_->text().isEmpty());
+}
+
+bool TfrmChangePassword::btnOKClick()
+{
+    Interaction& ui = Interaction::current();
+    if (edtNew_->text().isEmpty()) {
+        ui.message(MessageKind::Error, QStringLiteral("Nova lozinka mora biti uneta!"));
+        return false;
+    }
+    QString previous;
+    if (!stored_.trimmed().isEmpty()) {
+        previous = db::descramblePassword(stored_.trimmed());
+        if (previous == QLatin1String(db::kDescrambleError.data())) {
+            ui.message(MessageKind::Error, QStringLiteral("Greska prilikom dekodiranja prethodne lozinke!"));
+            return false;
+        }
+    }
+    if (edtOld_->text() != previous.trimmed()) {
+        ui.message(MessageKind::Error, QStringLiteral("Prethodna lozinka nije OK!"));
+        return false;
+    }
+    if (edtNew_->text() != edtConfirm_->text()) {
+        ui.message(MessageKind::Error, QStringLiteral("Nova lozinka nije potvrdjena!"));
+        return false;
+    }
+    try {
+        result_ = db::scramblePassword(edtNew_->text());
+    } catch (const std::exception& e) {
+        qWarning().noquote() << "Lozinka nije sifrovana:" << e.what();
+        ui.message(MessageKind::Error, QStringLiteral("Nije uspela izmena lozinke!"));
+        return false;
+    }
+    changed_ = true;
+    ui.message(MessageKind::Information, QStringLiteral("Nova lozinka je uspesno promenjena!"));
+    accept();
+    return true;
+}
+
+std::optional<QString> TfrmChangePassword::changeStoredPassword(const QString& stored, QWidget* parent)
+{
+    TfrmChangePassword dlg(stored, parent);
+    if (dlg.exec() != QDialog::Accepted || !dlg.changed())
+        return std::nullopt;
+    return dlg.result();
+}
+
+}  // namespace os::shell

@@ -1,0 +1,163 @@
+#include "shell/izmloz.h"
+
+#include <QDebug>
+#include <QFormLayout>
+#include <QHBoxLayout>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include "db/dbcontext.h"
+#include "db/dbfunctions.h"
+#include "db/secrets.h"
+#include "db/settingsworkstation.h"
+#include "db/sysutilinteraction.h"
+#include "fb/statement.h"
+
+namespace os::shell {
+
+using db::Interaction;
+using db::MessageKind;
+
+namespace {
+
+const QString kMustDefine = QStringLiteral("Morate definisati svoju lozinku!");
+const QString kNewRequired = QStringLiteral("Nova lozinka mora biti uneta!");
+const QString kOldWrong = QStringLiteral("Prethodna lozinka nije OK!");
+const QString kNotConfirmed = QStringLiteral("Nova lozinka nije potvrdjena!");
+const QString kFailed = QStringLiteral("Nije uspela izmena lozinke!");
+const QString kChanged = QStringLiteral("Nova lozinka je uspesno promenjena!");
+
+QLineEdit* passwordEdit(QWidget* parent, const char* name)
+{
+    auto* e = new QLineEdit(parent);
+    e->setObjectName(QLatin1String(name));
+    e->setMaxLength(8);
+    e->setEchoMode(QLineEdit::Password);
+    QObject::connect(e, &QLineEdit::textEdited, e, [e](const QString& t) {
+        if (t != t.toLower()) {
+            const int pos = e->cursorPosition();
+            e->setText(t.toLower());
+            e->setCursorPosition(pos);
+        }
+    });
+    return e;
+}
+
+}  // namespace
+
+TIzmLoz::TIzmLoz(db::DbContext& cx, int userId, int module, QWidget* parent)
+    : QDialog(parent), cx_(cx), userId_(userId), module_(module)
+{
+    setObjectName(QStringLiteral("IzmLoz"));
+    setWindowTitle(QStringLiteral("Promena lozinke"));
+    edtOld_ = passwordEdit(this, "edtOld");
+    edtNew_ = passwordEdit(this, "edtNew");
+    edtConfirm_ = passwordEdit(this, "edtConfirm");
+    btnOK_ = new QPushButton(QStringLiteral("OK"), this);
+    btnOK_->setObjectName(QStringLiteral("btnOK"));
+    auto* cancel = new QPushButton(QStringLiteral("Odustajem"), this);
+    auto* form = new QFormLayout;
+    form->addRow(QStringLiteral("&Prethodna lozinka:"), edtOld_);
+    form->addRow(QStringLiteral("&Nova lozinka:"), edtNew_);
+    form->addRow(QStringLiteral("Potvrda nove &lozinke:"), edtConfirm_);
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    buttons->addWidget(btnOK_);
+    buttons->addWidget(cancel);
+    auto* layout = new QVBoxLayout(this);
+    layout->addLayout(form);
+    layout->addLayout(buttons);
+    connect(btnOK_, &QPushButton::clicked, this, [this] { btnOKClick(); });
+    connect(cancel, &QPushButton::clicked, this, &TIzmLoz::reject);
+    for (QLineEdit* e : {edtOld_, edtNew_, edtConfirm_})
+        connect(e, &QLineEdit::textChanged, this, &TIzmLoz::updateOk);
+
+    // Activation: the stored row, and whether it still holds the initial
+    // password the installation gave the person.
+    try {
+        fb::Statement st(cx_.db.config().read(),
+                         "SELECT USERNAME, LOZINKA FROM ZAPMODUL WHERE ZAPID = :Z AND MODULID = :M");
+        st.set("Z", std::int64_t{userId_}).set("M", std::int64_t{module_});
+        st.open();
+        if (st.fetch())
+            stored_ = st.getText("LOZINKA").value_or("");
+        const auto secrets = db::SecretStore::load(db::secretsFileFor(db::readServerName()));
+        if (const auto initial = secrets.get(db::SecretStore::kInitialUserPassword); initial && !initial->empty())
+            initial_ = db::verifyPassword(*initial, stored_);
+        if (initial_) {
+            edtOld_->setText(QString::fromStdString(*secrets.get(db::SecretStore::kInitialUserPassword)));
+            edtOld_->setEnabled(false);
+            edtNew_->setFocus();
+        }
+    } catch (const std::exception& e) {
+        qWarning().noquote() << "Lozinka nije procitana:" << e.what();
+    }
+    updateOk();
+}
+
+void TIzmLoz::updateOk()
+{
+    btnOK_->setEnabled(!edtOld_->text().isEmpty() && !edtNew_->text().isEmpty() && !edtConfirm_->text().isEmpty());
+}
+
+void TIzmLoz::reject()
+{
+    if (initial_ && !changed_ && (edtNew_->text().isEmpty() || edtConfirm_->text().isEmpty())) {
+        Interaction::current().message(MessageKind::Warning, kMustDefine);
+        return;
+    }
+    QDialog::reject();
+}
+
+bool TIzmLoz::btnOKClick()
+{
+    Interaction& ui = Interaction::current();
+    const QString typedNew = edtNew_->text().trimmed();
+    if (typedNew.isEmpty()) {
+        ui.message(MessageKind::Error, kNewRequired);
+        return false;
+    }
+    if (!db::verifyPassword(edtOld_->text().toStdString(), stored_)) {
+        ui.message(MessageKind::Error, kOldWrong);
+        return false;
+    }
+    if (typedNew != edtConfirm_->text().trimmed()) {
+        ui.message(MessageKind::Error, kNotConfirmed);
+        return false;
+    }
+    try {
+        const std::string hash = db::hashPassword(typedNew.toStdString());
+        db::WriteScope w(cx_.db.config());
+        fb::Statement(w.transaction(), "UPDATE ZAPMODUL SET LOZINKA = :L WHERE ZAPID = :Z AND MODULID = :M")
+            .set("L", hash)
+            .set("Z", std::int64_t{userId_})
+            .set("M", std::int64_t{module_})
+            .execute();
+        w.commit();
+        stored_ = hash;
+    } catch (const std::exception& e) {
+        qWarning().noquote() << "Lozinka nije upisana:" << e.what();
+        ui.message(MessageKind::Error, kFailed);
+        return false;
+    }
+    changed_ = true;
+    if (db::parameterInt(db::readParameter(cx_, "baza_exp_imp"), 0) == 1) {
+        int warehouse = -1;
+        try {
+            fb::Statement st(cx_.db.work().read(), "SELECT MAX(MAGACINID) AS M FROM MAGACIN WHERE EKSPID = :E");
+            st.set("E", std::int64_t{cx_.login.userBranch});
+            st.open();
+            if (st.fetch())
+                warehouse = static_cast<int>(st.getInt("M").value_or(-1));
+        } catch (const std::exception&) {
+        }
+        db::writeSyncRow(cx_, "ZAPMODUL", "ZAPID;MODULID",
+                         std::to_string(userId_) + ";" + std::to_string(module_), false, warehouse, -810);
+    }
+    ui.message(MessageKind::Information, kChanged);
+    accept();
+    return true;
+}
+
+}  // namespace os::shell

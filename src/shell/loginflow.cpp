@@ -1,0 +1,565 @@
+#include "shell/loginflow.h"
+
+#include <QCoreApplication>
+#include <QDebug>
+#include <QSettings>
+
+#include <set>
+
+#include "db/datamodule.h"
+#include "db/dbfunctions.h"
+#include "db/secrets.h"
+#include "db/serveraccount.h"
+#include "db/settings.h"
+#include "db/settingsworkstation.h"
+#include "db/sysutil.h"
+#include "db/sysutilinteraction.h"
+#include "fb/error.h"
+#include "fb/statement.h"
+
+namespace os::shell {
+
+using db::Interaction;
+using db::MessageKind;
+
+namespace {
+
+const QString kNoTrigg = QStringLiteral("Korisniku: NO_TRIGG nije dozvoljeno prijavljivanje ni na jednu bazu!");
+const QString kNoTriggers = QStringLiteral("U izabranoj bazi nisu aktivirani trigeri!");
+const QString kNotMultiUser = QStringLiteral("Izabrana baza nije u multiuser modu!");
+const QString kHasErrors = QStringLiteral("Izabrana baza ima gresaka ili je njena validacija u toku!");
+const QString kUpgrading = QStringLiteral("U toku je azuriranje baze na novu verziju!");
+const QString kWrongDatabase = QStringLiteral("Pogresna FIB baza podataka!");
+const QString kNoUser = QStringLiteral("Korisnik ne postoji!");
+const QString kWrongPassword = QStringLiteral("Pogresna lozinka!");
+const QString kNoDatabaseRights = QStringLiteral("Nemate prava da koristite ovu bazu!");
+const QString kUnknownUser = QStringLiteral("Nepoznat korisnik");
+const QString kNoAccessToData = QStringLiteral("Nemate prava pristupa podacima izabrane baze!");
+const QString kAutoFailed = QStringLiteral("Autologon nije uspeo. Korisnik ne postoji.");
+const QString kConfigCustCaption = QStringLiteral("CustID partnera za config");
+const QString kFirmCustCaption = QStringLiteral("CustID partnera za bazu firme");
+const QString kCustPrompt = QStringLiteral("CustID: ");
+
+const QString kUserValue = QStringLiteral("KorisnikVUZ");
+const QString kAliasValue = QStringLiteral("AliasNameVUZ");
+const QString kAutoAliasValue = QStringLiteral("Al_AliasNameVUZ");
+// The workstation value an administrator sets to allow the automatic login,
+// and the secret holding its password (login passwords are only hashed in
+// the database, so the workstation keeps this one itself).
+const QString kAutoLogonValue = QStringLiteral("AutoLogon");
+constexpr std::string_view kAutoLogonPassword = "autologon_password";
+
+constexpr int kDefaultVersionPort = 35555;
+
+QString trimmedUpper(const QString& s) { return s.trimmed().toUpper(); }
+
+std::optional<int> askNumber(const QString& caption)
+{
+    const auto typed = Interaction::current().askText(caption, kCustPrompt, QStringLiteral("0"));
+    if (!typed)
+        return 0;
+    bool ok = false;
+    const int n = typed->trimmed().toInt(&ok);
+    return ok ? std::optional<int>(n) : std::optional<int>(0);
+}
+
+}  // namespace
+
+QString loginSettingsKey()
+{
+    return db::kTarvoKey + QStringLiteral("\\TARVO registry\\") + QString::fromLatin1(db::kApplicationTitle);
+}
+
+LoginFlow::LoginFlow(db::DataModule& dm) : dm_(dm)
+{
+    // A switch of user first connects with the account of the login before.
+    firstLogin_ = !dm_.login().loggedIn;
+    configDatabase_ = db::configAlias().toStdString();
+    admin_ = db::Credentials{"SYSDBA", db::getSysPassword().toStdString(), {}};
+}
+
+void LoginFlow::setConfigDatabase(std::string database, db::Credentials admin)
+{
+    configDatabase_ = std::move(database);
+    admin_ = std::move(admin);
+}
+
+bool LoginFlow::connectConfigIfNeeded()
+{
+    db::Connection& config = dm_.connections().config();
+    if (config.connected())
+        return true;
+    try {
+        dm_.connectConfig(configDatabase_, admin_);
+        return true;
+    } catch (const std::exception& e) {
+        qWarning().noquote() << "Konfiguraciona baza nije dostupna:" << e.what();
+        return false;
+    }
+}
+
+bool LoginFlow::beforeDialog()
+{
+    if (dm_.configTag() != db::DataModule::kConfigReached)
+        return false;
+    db::LoginState& login = dm_.login();
+    if (!connectConfigIfNeeded())
+        return false;
+    try {
+        int custid = -1;
+        {
+            fb::Statement st(dm_.connections().config().read(),
+                             "select vrednost from parametri where naziv = 'custid'");
+            st.open();
+            if (st.fetch()) {
+                bool ok = false;
+                const int v = QString::fromStdString(st.getText("VREDNOST").value_or("")).trimmed().toInt(&ok);
+                if (ok)
+                    custid = v;
+            }
+        }
+        if (custid == -1) {
+            const int typed = askNumber(kConfigCustCaption).value_or(0);
+            if (typed != 0) {
+                custid = typed;
+                db::WriteScope w(dm_.connections().config());
+                fb::Statement(w.transaction(), "insert into parametri (naziv, vrednost) values('custid', :V)")
+                    .set("V", std::to_string(typed))
+                    .execute();
+                w.commit();
+            }
+        }
+        login.configCustomer = custid;
+    } catch (const std::exception& e) {
+        qWarning().noquote() << "custid nije procitan:" << e.what();
+    }
+    dm_.connections().config().disconnect();
+    login.installationCustomer = db::installationCustomer();
+    return true;
+}
+
+void LoginFlow::prepare()
+{
+    if (!connectConfigIfNeeded()) {
+        // Nothing to list; the dialog offers only another server.
+        names_.clear();
+        paths_.clear();
+        preferred_ = -1;
+        return;
+    }
+    db::Connection& config = dm_.connections().config();
+    try {
+        fb::Statement st(config.read(), "select vrednost from parametri where naziv = 'infoserver_addr'");
+        st.open();
+        const QString addr = st.fetch() ? QString::fromStdString(st.getText("VREDNOST").value_or("")).trimmed()
+                                        : QString();
+        versionHost_ = QStringLiteral("localhost");
+        versionPort_ = kDefaultVersionPort;
+        if (!addr.isEmpty()) {
+            const int colon = addr.indexOf(QLatin1Char(':'));
+            if (colon < 0) {
+                versionHost_ = addr;
+            } else {
+                versionHost_ = addr.left(colon);
+                bool ok = false;
+                const int port = addr.mid(colon + 1).toInt(&ok);
+                versionPort_ = ok && port > 0 && port < 65536 ? static_cast<quint16>(port) : kDefaultVersionPort;
+            }
+        }
+    } catch (const std::exception&) {
+    }
+    buildAliasList();
+    for (const auto& [id, target] : {std::pair{"T", &tildeShortcut_}, std::pair{"O", &omegaShortcut_}}) {
+        try {
+            fb::Statement st(config.read(), "SELECT VREDNOST FROM CONFIG WHERE ID = :ID");
+            st.set("ID", std::string(id));
+            st.open();
+            if (st.fetch())
+                if (const auto v = st.getText("VREDNOST"))
+                    *target = QString::fromStdString(*v).trimmed();
+        } catch (const std::exception&) {
+        }
+    }
+}
+
+void LoginFlow::buildAliasList()
+{
+    names_.clear();
+    paths_.clear();
+    preferred_ = -1;
+    const db::LoginState& login = dm_.login();
+    std::optional<std::set<int>> customers;
+    if (login.installationCustomer > 0) {
+        const QString list =
+            QString::fromStdString(db::relatedCustomers(dm_.context(), login.installationCustomer, db::RelatedKind::Alias));
+        customers.emplace();
+        for (const QString& part : list.split(QLatin1Char(','), Qt::SkipEmptyParts))
+            customers->insert(part.trimmed().toInt());
+    }
+    try {
+        fb::Statement st(dm_.connections().config().read(), "SELECT IME, STAZA, CUST_ID FROM ALIAS ORDER BY upper(IME)");
+        st.open();
+        while (st.fetch()) {
+            if (customers) {
+                const auto c = st.getInt("CUST_ID");
+                if (!c || !customers->count(static_cast<int>(*c)))
+                    continue;
+            }
+            const QString name = QString::fromStdString(st.getText("IME").value_or("")).trimmed();
+            const bool tilde = name.contains(QLatin1Char('~'));
+            const bool omega = name.contains(QLatin1Char('^'));
+            if (tilde != (hidden_ == Hidden::Tilde) || omega != (hidden_ == Hidden::Omega))
+                continue;
+            names_ << name;
+            paths_ << QString::fromStdString(st.getText("STAZA").value_or("")).trimmed();
+        }
+    } catch (const std::exception& e) {
+        qWarning().noquote() << "Lista baza nije procitana:" << e.what();
+    }
+    if (names_.isEmpty())
+        return;
+    if (hidden_ != Hidden::None) {
+        preferred_ = 0;
+        return;
+    }
+    const QString last = db::Settings::current().text(db::SettingsScope::User, loginSettingsKey(), kAliasValue);
+    preferred_ = std::max(0, static_cast<int>(names_.indexOf(last)));
+}
+
+void LoginFlow::toggleHidden(Hidden which)
+{
+    hidden_ = hidden_ == which ? Hidden::None : which;
+    buildAliasList();
+}
+
+QString LoginFlow::serverHint() const
+{
+    return QStringLiteral("Izmena servera: ") + db::readServerName() + QStringLiteral("\n\r") +
+           QStringLiteral("cust_id: ") + QString::number(dm_.login().installationCustomer);
+}
+
+bool LoginFlow::okEnabled(const QString& user, const QString& password, int aliasCount)
+{
+    return !user.trimmed().isEmpty() && !password.trimmed().isEmpty() && aliasCount > 0;
+}
+
+QString LoginFlow::lastUser() const
+{
+    return db::Settings::current().text(db::SettingsScope::User, loginSettingsKey(), kUserValue);
+}
+
+bool LoginFlow::automaticModeAllowed(const QString& commandLineTail)
+{
+    if (commandLineTail.trimmed().compare(QLatin1String("autologon"), Qt::CaseInsensitive) != 0)
+        return false;
+    return db::Settings::current().integer(db::SettingsScope::Machine, db::kTarvoKey, kAutoLogonValue, 0) == 1;
+}
+
+std::optional<LoginFlow::AutoLogin> LoginFlow::automaticLogin()
+{
+    AutoLogin out;
+    try {
+        fb::Statement st(dm_.connections().config().read(),
+                         "SELECT LOZINKA, USERNAME FROM ZAPMODUL WHERE ZAPID = 0 AND MODULID = 24");
+        st.open();
+        if (st.fetch())
+            out.user = QString::fromStdString(st.getText("USERNAME").value_or("")).trimmed();
+        const db::SecretStore secrets = db::SecretStore::load(db::Settings::current().location().secretsFile.toStdString());
+        out.password = QString::fromStdString(secrets.get(kAutoLogonPassword).value_or("")).trimmed();
+    } catch (const std::exception& e) {
+        qWarning().noquote() << "Autologon:" << e.what();
+        out.user.clear();
+    }
+    if (out.user.isEmpty()) {
+        Interaction::current().message(MessageKind::Error, kAutoFailed);
+        return std::nullopt;
+    }
+    const QString alias = db::Settings::current().text(db::SettingsScope::User, loginSettingsKey(), kAutoAliasValue);
+    for (Hidden h : {Hidden::None, Hidden::Tilde, Hidden::Omega}) {
+        if (hidden_ != h) {
+            hidden_ = h;
+            buildAliasList();
+        }
+        out.aliasIndex = names_.indexOf(alias);
+        if (out.aliasIndex >= 0)
+            return out;
+    }
+    // Not in any list: the normal list with its usual choice.
+    hidden_ = Hidden::None;
+    buildAliasList();
+    out.aliasIndex = preferred_;
+    return out;
+}
+
+void LoginFlow::dropWork()
+{
+    // A login that ends without success keeps no attachment behind.
+    dm_.stopEvents();
+    dm_.closeDatasets(db::Db::Work);
+    dm_.connections().work().disconnect();
+}
+
+LoginFlow::Answer LoginFlow::refuse(const QString& text, Focus focus, bool counted)
+{
+    Interaction::current().message(MessageKind::Error, text);
+    if (!counted)
+        --attempts_;
+    if (counted && attempts_ >= kMaxAttempts) {
+        dropWork();
+        return Answer{Outcome::Cancelled, focus, text};
+    }
+    return Answer{Outcome::Refused, focus, text};
+}
+
+LoginFlow::Answer LoginFlow::cancel(const QString& text)
+{
+    dropWork();
+    if (!text.isEmpty())
+        Interaction::current().message(MessageKind::Error, text);
+    return Answer{Outcome::Cancelled, Focus::None, text};
+}
+
+db::Credentials LoginFlow::personCredentials(const std::string& account) const
+{
+    const db::SecretStore secrets = db::SecretStore::load(db::secretsFileFor(db::readServerName()));
+    return db::personCredentials(account, admin_.password,
+                                 secrets.get(db::SecretStore::kInstallationSecret).value_or(std::string()));
+}
+
+LoginFlow::Answer LoginFlow::submit(const QString& userTyped, const QString& passwordTyped, int aliasIndex)
+{
+    const QString user = trimmedUpper(userTyped).left(8);
+    const QString password = passwordTyped.trimmed().toLower().left(8);
+    db::LoginState& login = dm_.login();
+
+    // 1. Never a login.
+    if (user == QLatin1String("NO_TRIGG")) {
+        Interaction::current().message(MessageKind::Error, kNoTrigg);
+        return Answer{Outcome::Refused, Focus::User, kNoTrigg};
+    }
+    // 2. The working database of the chosen alias.
+    ++attempts_;
+    if (aliasIndex < 0 || aliasIndex >= names_.size())
+        return refuse(kWrongDatabase, Focus::Alias);
+    const QString aliasName = names_.at(aliasIndex);
+    const QString aliasPath = paths_.at(aliasIndex);
+    dm_.stopEvents();
+    dm_.selectAlias(aliasName.toStdString(), aliasPath.toStdString());
+
+    // 3. The alias must be usable. These refusals are not the user's
+    // mistakes: they never use up an attempt.
+    int aliasId = -1;
+    try {
+        fb::Statement st(dm_.connections().config().read(),
+                         "SELECT ID, TRIG_ACTIV, MULTIUSER, ERRORS, VERSION FROM ALIAS WHERE IME = :IME");
+        st.set("IME", aliasName.toStdString());
+        st.open();
+        if (!st.fetch())
+            return refuse(kWrongDatabase, Focus::Alias);
+        aliasId = static_cast<int>(st.getInt("ID").value_or(-1));
+        if (st.getInt("TRIG_ACTIV").value_or(0) != 1)
+            return refuse(kNoTriggers, Focus::Alias, false);
+        if (st.getInt("MULTIUSER").value_or(0) != 1)
+            return refuse(kNotMultiUser, Focus::Alias, false);
+        if (st.getInt("ERRORS").value_or(1) != 0)
+            return refuse(kHasErrors, Focus::Alias, false);
+        if (const auto v = st.getText("VERSION"); v && QString::fromStdString(*v).trimmed().startsWith(QLatin1Char('-')))
+            return refuse(kUpgrading, Focus::Alias, false);
+    } catch (const std::exception& e) {
+        qWarning().noquote() << "Alias nije procitan:" << e.what();
+        return refuse(kWrongDatabase, Focus::Alias);
+    }
+
+    // 4. Connect with what the working database has: the previous login's
+    // account, or the administrator at the first login.
+    if (firstLogin_)
+        dm_.connections().work().setCredentials(admin_);
+    try {
+        dm_.connectWork();
+    } catch (const std::exception& e) {
+        qWarning().noquote() << "Radna baza:" << e.what();
+        return refuse(kWrongDatabase, Focus::Alias);
+    }
+
+    // 5. The company.
+    dm_.openLookup(db::Lookup::Firma);
+
+    // 6.-7. The user and the password (stored hashed).
+    std::string stored;
+    int userId = -1;
+    QString userName;
+    try {
+        fb::Statement st(dm_.connections().config().read(),
+                         "SELECT LOZINKA, ZAPID, USERNAME FROM ZAPMODUL WHERE USERNAME = :U AND MODULID = :M");
+        st.set("U", user.toStdString()).set("M", std::int64_t{login.moduleNumber});
+        st.open();
+        if (st.fetch()) {
+            stored = st.getText("LOZINKA").value_or("");
+            userId = static_cast<int>(st.getInt("ZAPID").value_or(-1));
+            userName = QString::fromStdString(st.getText("USERNAME").value_or("")).trimmed();
+        }
+    } catch (const std::exception& e) {
+        qWarning().noquote() << "ZAPMODUL:" << e.what();
+    }
+    if (QString::fromStdString(stored).trimmed().isEmpty())
+        return refuse(kNoUser, Focus::User);
+    if (!db::verifyPassword(password.toStdString(), stored))
+        return refuse(kWrongPassword, Focus::Password);
+
+    // 8. The logged-in state.
+    std::string account;
+    login.userId = userId;
+    login.loginName = userName.left(8).toStdString();
+    login.fullName = kUnknownUser.toStdString();
+    login.userBranch = 0;
+    try {
+        fb::Statement st(dm_.connections().config().read(),
+                         "SELECT NAZIV, KORISNIK, EKSPID FROM ZAPOSLENI WHERE ZAPID = :Z");
+        st.set("Z", std::int64_t{userId});
+        st.open();
+        if (st.fetch()) {
+            const QString name = QString::fromStdString(st.getText("NAZIV").value_or("")).trimmed();
+            if (!name.isEmpty())
+                login.fullName = name.left(40).toStdString();
+            account = trimmedUpper(QString::fromStdString(st.getText("KORISNIK").value_or(""))).toStdString();
+            login.userBranch = static_cast<int>(st.getInt("EKSPID").value_or(0));
+        }
+    } catch (const std::exception& e) {
+        qWarning().noquote() << "ZAPOSLENI:" << e.what();
+    }
+    login.computerName = db::computerName().toStdString();
+    login.userDefaultValue = static_cast<int>(db::readUserDefault(dm_.context(), userId, 8, -1));
+
+    // 9. Remembered for the next login.
+    db::Settings& settings = db::Settings::current();
+    settings.setValue(db::SettingsScope::User, loginSettingsKey(), kUserValue, user);
+    if (hidden_ == Hidden::None)
+        settings.setValue(db::SettingsScope::User, loginSettingsKey(), kAliasValue, aliasName);
+    typedUser_ = user;
+
+    // 10. The person's own server account.
+    if (account.empty())
+        return cancel(kNoDatabaseRights);
+    try {
+        dm_.reconnectWork(personCredentials(account));
+    } catch (const std::exception& e) {
+        qWarning().noquote() << "Konekcija pod nalogom korisnika:" << e.what();
+        return cancel(kNoDatabaseRights);
+    }
+    account_ = account;
+    firstLogin_ = false;
+    login.aliasName = aliasName.toStdString();
+    login.aliasId = aliasId;
+    if (backupCheck) {
+        bool goOn = false;
+        try {
+            goOn = backupCheck(aliasId);
+        } catch (const std::exception& e) {
+            qWarning().noquote() << "Provera backup-a:" << e.what();
+            return cancel(kNoDatabaseRights);
+        }
+        if (!goOn)
+            return cancel();
+    }
+
+    // 11. The program and the shared file must be current.
+    if (versionCheck) {
+        const VersionAnswer v = versionCheck(user);
+        if (!v.allowed) {
+            db::killProcessesByName(QCoreApplication::applicationFilePath());
+            if (v.restart) {
+                if (hideDialog)
+                    hideDialog();
+                if (restartProgram)
+                    restartProgram();
+            }
+            return cancel();
+        }
+    }
+
+    // 12. The customer of the company database.
+    try {
+        db::SqlDataset& firma = dm_.lookup(db::Lookup::Firma);
+        firma.close();
+        dm_.openLookup(db::Lookup::Firma);
+        fb::Statement st(dm_.connections().work().read(), "SELECT FIRST 1 CUST_ID, EKSPID FROM FIRMA");
+        st.open();
+        if (st.fetch()) {
+            login.companyBranch = static_cast<int>(st.getInt("EKSPID").value_or(0));
+            if (st.getInt("CUST_ID").value_or(0) == 0) {
+                st.close();
+                const int typed = askNumber(kFirmCustCaption).value_or(0);
+                if (typed == 0)
+                    return cancel();
+                db::WriteScope w(dm_.connections().work());
+                fb::Statement(w.transaction(), "update firma set cust_id = :C").set("C", std::int64_t{typed}).execute();
+                w.commit();
+                firma.close();
+                dm_.openLookup(db::Lookup::Firma);
+            }
+        }
+    } catch (const std::exception& e) {
+        qWarning().noquote() << "FIRMA:" << e.what();
+    }
+
+    // 13. The connection limit, counted on the server account the person
+    // is attached under (that is whose attachments the server knows).
+    try {
+        fb::Statement st(dm_.connections().work().read(),
+                         "SELECT VREDNOST FROM ZAPDEF WHERE ZAPID = :Z AND MODULID = 1 AND OBJID = 1");
+        st.set("Z", std::int64_t{userId});
+        st.open();
+        const std::int64_t limit = st.fetch() ? st.getInt("VREDNOST").value_or(0) : 0;
+        st.close();
+        if (limit > 0) {
+            const int count = dm_.countUserConnections(dm_.connections().work().database(), account);
+            if (limit < count) {
+                const QString text = QStringLiteral("Maksimalan broj konekcija na ovu bazu dozvoljen korisniku ") +
+                                     QString::fromStdString(login.loginName) + QStringLiteral(" je ") +
+                                     QString::number(limit) + QStringLiteral("!");
+                Interaction::current().message(MessageKind::Warning, text);
+                cancel();
+                return Answer{Outcome::Cancelled, Focus::None, text};
+            }
+        }
+    } catch (const std::exception& e) {
+        qWarning().noquote() << "ZAPDEF:" << e.what();
+    }
+
+    // 14. The database events.
+    dm_.openLookup(db::Lookup::Zap);
+    dm_.registerEvents();
+
+    // 15.
+    return Answer{Outcome::Accepted, Focus::None, {}};
+}
+
+bool LoginFlow::afterLogin()
+{
+    db::LoginState& login = dm_.login();
+    login.loggedIn = true;
+    dm_.reloadRights();
+    if (!db::checkRight(dm_.context(), -1, 'V', kNoAccessToData.toStdString())) {
+        login.loggedIn = false;
+        return false;
+    }
+    dm_.openLookupsAfterLogin();
+    db::DbContext& cx = dm_.context();
+    const std::int64_t logProcess = db::parameterInt(db::readParameter(cx, "log_prijava"), 0);
+    login.workLogId = logProcess != 0 ? db::startWorkLog(cx, login.userId, static_cast<int>(logProcess)) : -1;
+    try {
+        fb::Statement st(dm_.connections().work().read(),
+                         "SELECT VREDNOST FROM ZAPDEF WHERE ZAPID = :Z AND MODULID = 1 AND OBJID = 3");
+        st.set("Z", std::int64_t{login.userId});
+        st.open();
+        login.userLimitValue = st.fetch() ? static_cast<double>(st.getInt("VREDNOST").value_or(0)) : 0.0;
+    } catch (const std::exception&) {
+        login.userLimitValue = 0;
+    }
+    login.businessYear = static_cast<int>(db::parameterInt(db::readParameter(cx, "godina"), 0));
+    login.branchShown = login.currentBranch();
+    login.shift = 0;
+    return true;
+}
+
+}  // namespace os::shell

@@ -1,0 +1,47 @@
+#include "shell/logininstall.h"
+
+#include <QApplication>
+#include <QFileInfo>
+
+#include <memory>
+
+#include "db/backupcheck.h"
+#include "db/datamodule.h"
+#include "db/infoclient.h"
+#include "db/versioncheck.h"
+#include "shell/backupwindow.h"
+#include "shell/loginflow.h"
+
+namespace os::shell {
+
+void installLoginChecks(LoginFlow& flow, db::DataModule& dm)
+{
+    flow.backupCheck = [&dm](int aliasId) {
+        const auto row = db::BackupAliasRow::read(dm.context(), aliasId);
+        if (!row)
+            return true;  // an alias without a row has nothing to supervise
+        db::BackupCheck check(dm.context());
+        check.programName = QFileInfo(QCoreApplication::applicationFilePath()).fileName();
+        check.showWindow = [&dm](int id) {
+            TfrmBackupInfo::showFor(dm.context(), id, QApplication::activeModalWidget());
+        };
+        return check.run(*row);
+    };
+    flow.versionCheck = [&dm, &flow](const QString& typedUser) {
+        auto client = std::make_shared<db::TInfoClient>();
+        client->setHost(flow.versionServerHost());
+        client->setPort(flow.versionServerPort());
+        db::VersionCheck check(dm.context(), *client);
+        db::VersionCheck::Options o;
+        o.programPath = QCoreApplication::applicationFilePath();
+        o.libraryPath = db::localLibraryPath(QFileInfo(o.programPath).absolutePath(),
+                                             loginSettingsKey());
+        o.publicKey = db::updatePublicKey();
+        o.typedUser = typedUser;
+        o.module = dm.login().moduleNumber;
+        const db::VersionCheck::Result r = check.run(o);
+        return VersionAnswer{r.allowed, r.restart};
+    };
+}
+
+}  // namespace os::shell

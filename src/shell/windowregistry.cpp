@@ -1,0 +1,62 @@
+#include "shell/windowregistry.h"
+
+#include <QHash>
+#include <map>
+
+namespace os::shell {
+
+namespace {
+
+struct Registry {
+    QHash<QString, WindowRegistry::Opener> windows;
+    std::map<int, WindowRegistry::DocumentOpener> documents;
+    QHash<QString, WindowRegistry::Viewer> viewers;
+};
+
+Registry& registry()
+{
+    static Registry r;
+    return r;
+}
+
+}  // namespace
+
+void WindowRegistry::registerWindow(const QString& menuItem, Opener opener)
+{
+    registry().windows.insert(menuItem, std::move(opener));
+}
+
+const WindowRegistry::Opener* WindowRegistry::window(const QString& menuItem)
+{
+    auto it = registry().windows.constFind(menuItem);
+    return it == registry().windows.constEnd() ? nullptr : &it.value();
+}
+
+void WindowRegistry::registerDocumentWindow(int kind, DocumentOpener opener)
+{
+    registry().documents[kind] = std::move(opener);
+}
+
+const WindowRegistry::DocumentOpener* WindowRegistry::documentWindow(int kind)
+{
+    auto it = registry().documents.find(kind);
+    return it == registry().documents.end() ? nullptr : &it->second;
+}
+
+void WindowRegistry::registerViewer(const QString& extension, Viewer viewer)
+{
+    registry().viewers.insert(extension.toLower(), std::move(viewer));
+}
+
+const WindowRegistry::Viewer* WindowRegistry::viewer(const QString& extension)
+{
+    auto it = registry().viewers.constFind(extension.toLower());
+    return it == registry().viewers.constEnd() ? nullptr : &it.value();
+}
+
+void WindowRegistry::clear()
+{
+    registry() = Registry{};
+}
+
+}  // namespace os::shell

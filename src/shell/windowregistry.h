@@ -1,0 +1,44 @@
+#pragma once
+
+#include <QString>
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+
+class QWidget;
+
+namespace os::shell {
+
+// Where the program's windows announce themselves: the main window shows a
+// menu item only when the window behind it is registered, opens document
+// windows by kind and files by their viewer. Windows register at start-up,
+// before the main window is created.
+class WindowRegistry {
+public:
+    // Opens a window modally over the parent.
+    using Opener = std::function<void(QWidget* parent)>;
+    // Opens the document window of a kind on a document number (-909: the
+    // kind's newest document) and selects an item; returns the number of the
+    // document shown when it closed, or -1.
+    using DocumentOpener =
+        std::function<int(QWidget* parent, int kind, int number, std::optional<std::int64_t> itemKey)>;
+    // Shows one file.
+    using Viewer = std::function<void(QWidget* parent, const QString& path)>;
+
+    // By the menu item's object name ("mnuOsnovnaSredstva").
+    static void registerWindow(const QString& menuItem, Opener opener);
+    static const Opener* window(const QString& menuItem);
+
+    static void registerDocumentWindow(int kind, DocumentOpener opener);
+    static const DocumentOpener* documentWindow(int kind);
+
+    // By the lower-case extension with its dot (".pdf").
+    static void registerViewer(const QString& extension, Viewer viewer);
+    static const Viewer* viewer(const QString& extension);
+
+    // Forgets everything (tests).
+    static void clear();
+};
+
+}  // namespace os::shell

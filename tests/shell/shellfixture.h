@@ -1,0 +1,137 @@
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QRandomGenerator>
+#include <QThread>
+
+#include <deque>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "db/datamodule.h"
+#include "db/settings.h"
+#include "db/settingsworkstation.h"
+#include "db/sysutilinteraction.h"
+#include "fb/statement.h"
+#include "shell/loginflow.h"
+#include "support/fbenv.h"
+#include "support/installfixture.h"
+#include "support/qtapp.h"
+#include "support/testenv.h"
+
+namespace os::test {
+
+inline bool waitFor(const std::function<bool()>& done, int ms = 15000)
+{
+    QElapsedTimer t;
+    t.start();
+    while (!done()) {
+        if (t.elapsed() > ms)
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        QThread::msleep(5);
+    }
+    return true;
+}
+
+// Records what the program tells the user; answers questions from a script.
+class RecordingUser : public db::Interaction {
+public:
+    struct Shown {
+        db::MessageKind kind;
+        QString text;
+    };
+    std::vector<Shown> shown;
+    std::deque<std::optional<QString>> textAnswers;
+
+    void message(db::MessageKind kind, const QString& text, const QString& = {}) override
+    {
+        shown.push_back({kind, text});
+    }
+    bool confirm(const QString&, const QString& = {}) override { return false; }
+    std::optional<QString> askText(const QString&, const QString&, const QString&) override
+    {
+        if (textAnswers.empty())
+            return std::nullopt;
+        const bool answered = textAnswers.front().has_value();
+        const QString value = answered ? *textAnswers.front() : QString();
+        textAnswers.pop_front();
+        return answered ? std::optional<QString>(value) : std::nullopt;
+    }
+    void setBusy(bool) override {}
+
+    QString last() const { return shown.empty() ? QString() : shown.back().text; }
+};
+
+// An installation on the private server with one person besides the
+// administrator, the settings of a workstation of its own, and the user
+// recorder installed.
+class ShellServer : public ::testing::Test {
+protected:
+    static constexpr int kAnaId = 5;
+    static constexpr const char* kAnaLogin = "ANA";
+    static constexpr const char* kAnaPassword = "ana123";
+
+    void SetUp() override
+    {
+        ensureApplication<QApplication>();
+        db::Settings::setCurrent(db::SettingsLocation::inFolder(QString::fromStdString(settingsDir.path().string())));
+        previous = db::Interaction::install(&user);
+        install = std::make_unique<TestInstallation>(true);
+        db::setSessionServerName(QString::fromStdString(install->inst->dir().string()));
+        // A server account of this run only: runs in parallel do not meet.
+        account = "OS" + std::to_string(QRandomGenerator::global()->bounded(100000, 999999));
+        install->inst->addPerson(cli::Person{kAnaId, "Ana Anic", account, kAnaLogin, kAnaPassword, "", "", 0});
+    }
+
+    void TearDown() override
+    {
+        modules.clear();
+        db::Interaction::install(previous);
+        db::setSessionServerName({});
+    }
+
+    // A data module of a running client and its login flow.
+    struct Client {
+        std::unique_ptr<db::DataModule> dm;
+        std::unique_ptr<shell::LoginFlow> flow;
+    };
+    Client& newClient()
+    {
+        Client c;
+        c.dm = std::make_unique<db::DataModule>();
+        c.flow = std::make_unique<shell::LoginFlow>(*c.dm);
+        c.flow->setConfigDatabase(install->inst->configConnection(),
+                                  db::Credentials{"SYSDBA", privateServer().password, {}});
+        c.flow->prepare();
+        modules.push_back(std::move(c));
+        return modules.back();
+    }
+
+    int workAlias(const Client& c) const { return c.flow->aliasIndex(QString::fromStdString(install->work.name)); }
+
+    void onWork(const std::string& sql)
+    {
+        auto att = install->attachWork();
+        att.executeImmediate(sql, fb::TxMode::Write);
+    }
+    void onConfig(const std::string& sql)
+    {
+        auto att = install->attachConfig();
+        att.executeImmediate(sql, fb::TxMode::Write);
+    }
+
+    TempDir settingsDir{"ostest-shell-settings"};
+    RecordingUser user;
+    db::Interaction* previous = nullptr;
+    std::unique_ptr<TestInstallation> install;
+    std::string account;
+    std::deque<Client> modules;
+};
+
+}  // namespace os::test
