@@ -12,6 +12,9 @@ created=0
 if [ ! -f "$demo/installation.ini" ]; then
   "$admin" demo "$demo" --assets "${OS_DEMO_ASSETS:-300}"
   created=1
+else
+  # A demo made by an older build gets the new schema, reports and official copies.
+  "$admin" upgrade "$demo" >/dev/null
 fi
 client="$root/build/src/app/osnovna-sredstva"
 if [ -x "$client" ] && [ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]; then

@@ -281,8 +281,9 @@ TEST(Arithmetic, CalculatorCellsEvaluateExpressions)
     for (const Case& c : cases) {
         const auto v = evaluateArithmetic(QString::fromUtf8(c.text));
         ASSERT_EQ(v.has_value(), c.value.has_value()) << c.text;
-        if (v)
+        if (v) {
             EXPECT_DOUBLE_EQ(*v, *c.value) << c.text;
+        }
     }
 }
 

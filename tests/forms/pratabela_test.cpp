@@ -200,8 +200,9 @@ TEST_F(ListForm, DeletingMarkedRowsNeedsTheRight)
         EXPECT_EQ(user.errorsJoined().contains(QStringLiteral("Brisanje podataka nije dozvoljeno. Nedovoljna prava!")),
                   c.refused)
             << user.errorsJoined().toStdString();
-        if (c.rowsLeft == 3)
+        if (c.rowsLeft == 3) {
             EXPECT_EQ(scalar("SELECT COUNT(*) FROM T_LISTA WHERE ID IN (2, 4)"), 0);
+        }
         form.close();
     }
 }
