@@ -19,6 +19,7 @@
 #include "forms/progresswindow.h"
 #include "shell/logininstall.h"
 #include "shell/mainform.h"
+#include "shell/splash.h"
 #include "shell/widgetinteraction.h"
 
 namespace {
@@ -74,6 +75,10 @@ int main(int argc, char** argv)
     QApplication::setOrganizationName(QStringLiteral("TARVO Computers"));
     os::db::applyFormatSettings();
 
+    // From here until the login dialog; the main window closes it.
+    auto* splash = new os::shell::TSplash(QApplication::applicationName(), QApplication::applicationVersion());
+    splash->display();
+
     os::shell::WidgetInteraction interaction;
     os::db::Interaction::install(&interaction);
     os::forms::installProgressWindow();
@@ -87,7 +92,9 @@ int main(int argc, char** argv)
         main.setConfigDatabase(configDatabase.toStdString(),
                                os::db::Credentials{"SYSDBA", os::db::getSysPassword().toStdString(), {}});
     main.prepareLogin = [&dm](os::shell::LoginFlow& flow) { os::shell::installLoginChecks(flow, dm); };
+    main.setSplash(splash);
     main.show();
+    splash->raise();
     const int rc = app.exec();
     dm.disconnectAll();
     os::db::Interaction::install(nullptr);

@@ -159,6 +159,36 @@ QString localLibraryPath(const QString& programFolder, const QString& settingsKe
     return QFileInfo(stored).isFile() ? stored : QString();
 }
 
+QString findLocalLibrary(const QString& programFolder, const QString& settingsKey, const QString& typedUser,
+                         const std::function<QString(const QString& title)>& pickFolder)
+{
+    QString found = localLibraryPath(programFolder, settingsKey);
+    if (!found.isEmpty() || typedUser.trimmed().toUpper() != QLatin1String("SYSDBA") || !pickFolder)
+        return found;
+    QString folder = settingsText(settingsKey, QStringLiteral("LocalTarvoDir"));
+    if (folder.isEmpty())
+        folder = programFolder;
+    Interaction& user = Interaction::current();
+    for (;;) {
+        if (!user.confirm(QStringLiteral("Fajl Tarvo.dll na Vašem racunaru nije u fascikli:\n\r") + folder +
+                          QStringLiteral("\n\r") + QStringLiteral("Pronađite fasciklu u kojoj se nalazi?")))
+            return {};
+        const QString chosen = pickFolder(QStringLiteral("Izaberite fasciklu..."));
+        if (chosen.isEmpty()) {
+            if (user.confirm(QStringLiteral("Niste izabrali fasciklu gde se nalazi trenutna verzija fajla "
+                                            "Tarvo.dll!\n\rNe želite kopiranje fajla?")))
+                return {};
+            continue;
+        }
+        folder = QDir(chosen).absolutePath();
+        const QString candidate = QDir(folder).filePath(QString::fromLatin1(kLibraryFileName));
+        if (QFileInfo(candidate).isFile()) {
+            Settings::current().setValue(SettingsScope::User, settingsKey, QStringLiteral("LocalTarvoDir"), folder);
+            return candidate;
+        }
+    }
+}
+
 QString replaceWithNewFile(const QString& newFile, const QString& target)
 {
     const QString old = oldNameFor(target);

@@ -36,6 +36,12 @@ QString oldNameFor(const QString& path);
 // when it exists, else the folder in the user value "LocalTarvoDir" of the
 // login's settings key + "tarvo.dat"; empty when that does not exist either.
 QString localLibraryPath(const QString& programFolder, const QString& settingsKey);
+// The same, and when the file is missing and the typed user is "SYSDBA",
+// asks (through Interaction::current()) to find its folder; pickFolder shows
+// the folder picker with the given title and returns the choice, empty when
+// none. A chosen folder holding the file is stored in "LocalTarvoDir".
+QString findLocalLibrary(const QString& programFolder, const QString& settingsKey, const QString& typedUser,
+                         const std::function<QString(const QString& title)>& pickFolder);
 
 // Puts a checked new file in place of target: the old file is renamed to
 // its ".old" name, the new one moved to target's name; when that fails the

@@ -1,6 +1,7 @@
 #include "shell/logininstall.h"
 
 #include <QApplication>
+#include <QFileDialog>
 #include <QFileInfo>
 
 #include <memory>
@@ -34,8 +35,11 @@ void installLoginChecks(LoginFlow& flow, db::DataModule& dm)
         db::VersionCheck check(dm.context(), *client);
         db::VersionCheck::Options o;
         o.programPath = QCoreApplication::applicationFilePath();
-        o.libraryPath = db::localLibraryPath(QFileInfo(o.programPath).absolutePath(),
-                                             loginSettingsKey());
+        o.libraryPath = db::findLocalLibrary(QFileInfo(o.programPath).absolutePath(), loginSettingsKey(), typedUser,
+                                             [](const QString& title) {
+                                                 return QFileDialog::getExistingDirectory(
+                                                     QApplication::activeModalWidget(), title);
+                                             });
         o.publicKey = db::updatePublicKey();
         o.typedUser = typedUser;
         o.module = dm.login().moduleNumber;

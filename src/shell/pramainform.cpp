@@ -39,6 +39,8 @@
 #include "shell/loginflow.h"
 #include "shell/mainformrules.h"
 #include "shell/passworddlg.h"
+#include "shell/splash.h"
+#include "shell/theme.h"
 #include "shell/windowregistry.h"
 
 namespace os::shell {
@@ -114,6 +116,11 @@ TpraMainForm* TpraMainForm::instance()
 db::LoginState& TpraMainForm::login()
 {
     return dm_.login();
+}
+
+void TpraMainForm::setSplash(TSplash* splash)
+{
+    splash_ = splash;
 }
 
 void TpraMainForm::setConfigDatabase(std::string database, db::Credentials admin)
@@ -222,8 +229,11 @@ void TpraMainForm::buildMenus()
     QMenu* theme = mnuPomoc_->addMenu(QStringLiteral("Tema"));
     theme->menuAction()->setObjectName(QStringLiteral("mnuTema"));
     themeGroup_ = new QActionGroup(this);
-    for (const QString& name : {QStringLiteral("OfficeXP"), QStringLiteral("Default"), QStringLiteral("Stripes")}) {
-        QAction* a = addItem(theme, QStringLiteral("mnuTema") + name, name, [this, name] { setTheme(name); });
+    for (const QString& name : themeNames()) {
+        QAction* a = addItem(theme, QStringLiteral("mnuTema") + name, name, [this, name] {
+            setTheme(name);
+            storeTheme();
+        });
         a->setCheckable(true);
         themeGroup_->addAction(a);
     }
@@ -408,6 +418,12 @@ void TpraMainForm::saveToolbars()
         for (QAction* a : tb->actions())
             s.setValue(SettingsScope::User, key, QStringLiteral("TBXItem_%1").arg(i++), menuItemOfButton(a->objectName()));
     }
+    storeTheme();
+}
+
+void TpraMainForm::storeTheme()
+{
+    Settings& s = Settings::current();
     s.setValue(SettingsScope::User, baseKey(), QStringLiteral("Tema"), theme_);
     for (const QString& name : {QStringLiteral("XP"), QStringLiteral("Default"), QStringLiteral("Stripes")}) {
         const QString full = name == QLatin1String("XP") ? QStringLiteral("OfficeXP") : name;
@@ -440,9 +456,9 @@ void TpraMainForm::restoreToolbars()
 
 void TpraMainForm::setTheme(const QString& theme)
 {
-    theme_ = theme;
+    theme_ = applyTheme(theme);
     for (QAction* a : themeGroup_->actions())
-        if (a->text() == theme)
+        if (a->text() == theme_)
             a->setChecked(true);
 }
 
@@ -518,6 +534,8 @@ void TpraMainForm::showEvent(QShowEvent* event)
 
 bool TpraMainForm::switchUser()
 {
+    if (splash_)
+        splash_->finish();  // never over the login dialog or its messages
     LoginFlow flow(dm_);
     if (configSet_)
         flow.setConfigDatabase(configDatabase_, admin_);

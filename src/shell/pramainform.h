@@ -22,6 +22,7 @@ struct LoginState;
 namespace os::shell {
 
 class LoginFlow;
+class TSplash;
 class TfrmCustomizeToolBar;
 
 // The maker's shared main window: the menus every program has ("Dokumenti"
@@ -50,6 +51,8 @@ public:
     // Called on every login flow before the dialog (the version and backup
     // checks hook in here).
     std::function<void(LoginFlow&)> prepareLogin;
+    // The start-up splash, closed before the login dialog opens.
+    void setSplash(TSplash* splash);
     // Run the login when the window is first shown (off in tests).
     void setLoginOnShow(bool on) { loginOnShow_ = on; }
 
@@ -88,6 +91,8 @@ public:
     // 0 text and picture, 1 text only, 2 picture only.
     void applyButtonDisplay(int mode);
     int buttonDisplay() const { return buttonDisplay_; }
+    // The visual theme in use ("OfficeXP", "Default", "Stripes").
+    const QString& theme() const { return theme_; }
 
     // RunReportPrinter: the maker's report printer with "r:" + number.
     void runReportPrinter(int reportNumber);
@@ -120,6 +125,7 @@ private:
     void customizeMenu();
     void customizeToolbar();
     void setTheme(const QString& theme);
+    void storeTheme();
     void checkDefaultPrinter();
     void recordVersion();
     void handleQuit();
@@ -144,6 +150,7 @@ private:
     QLabel* panelUser_ = nullptr;
     QLabel* panelDate_ = nullptr;
     QPointer<TfrmCustomizeToolBar> toolbarWindow_;
+    QPointer<TSplash> splash_;
 };
 
 }  // namespace os::shell

@@ -3,6 +3,8 @@
 #include <QAction>
 #include <QApplication>
 #include <QListWidget>
+#include <QPointer>
+#include <QProgressBar>
 #include <QMenuBar>
 #include <QToolBar>
 
@@ -12,6 +14,9 @@
 #include "shell/customizemenu.h"
 #include "shell/mainform.h"
 #include "shell/mainformrules.h"
+#include "shell/splash.h"
+#include "shell/theme.h"
+#include "shell/loginflow.h"
 #include "shell/windowregistry.h"
 #include "support/qtapp.h"
 #include "support/testenv.h"
@@ -227,4 +232,77 @@ TEST_F(MainWindow, TheLayoutComesBackPerDatabase)
         EXPECT_TRUE(main.findItem("mnuOProgramu")->isVisible());
         ASSERT_EQ(main.mainToolbar()->actions().size(), 1);
     }
+}
+
+TEST_F(MainWindow, TheChosenThemeChangesTheLookAndComesBack)
+{
+    struct Case {
+        const char* theme;
+        const char* style;
+        QColor highlight;  // empty: the style's own
+    };
+    const Case cases[] = {
+        {"Stripes", "windows", QColor(0x0A, 0x24, 0x6A)},
+        {"OfficeXP", "fusion", QColor(0x31, 0x6A, 0xC5)},
+        {"Default", nullptr, QColor()},
+    };
+    const QString platform = QApplication::style()->name();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.theme);
+        const QString style = c.style ? QString(c.style) : platform;
+        {
+            db::DataModule dm;
+            TMainForm main(dm);
+            QAction* item = main.findItem(QString("mnuTema") + c.theme);
+            ASSERT_NE(item, nullptr);
+            item->trigger();
+            EXPECT_TRUE(item->isChecked());
+            EXPECT_EQ(QApplication::style()->name().toLower(), style.toLower());
+            const QColor highlight = c.highlight.isValid()
+                                         ? c.highlight
+                                         : QApplication::style()->standardPalette().color(QPalette::Highlight);
+            EXPECT_EQ(QApplication::palette().color(QPalette::Highlight), highlight);
+            // Another theme meanwhile, so the restart has to bring it back.
+            applyTheme(c.theme == QString("Stripes") ? "OfficeXP" : "Stripes");
+        }
+        db::DataModule dm;
+        TMainForm main(dm);
+        EXPECT_EQ(main.theme(), c.theme);
+        EXPECT_TRUE(main.findItem(QString("mnuTema") + c.theme)->isChecked());
+        EXPECT_EQ(QApplication::style()->name().toLower(), style.toLower());
+        EXPECT_EQ(db::Settings::current().integer(db::SettingsScope::User, TpraMainForm::baseKey(),
+                                                  c.theme == QString("OfficeXP") ? "TemaXP" : QString("Tema") + c.theme, 0),
+                  1);
+    }
+}
+
+TEST_F(MainWindow, TheSplashIsGoneBeforeTheLoginStarts)
+{
+    QPointer<TSplash> splash = new TSplash("Osnovna sredstva", "2.1.0.7");
+    EXPECT_EQ(splash->title(), "Osnovna sredstva");
+    EXPECT_EQ(splash->version(), "Verzija 2.1.0.7");
+    EXPECT_EQ(splash->text(), "Učitavanje...");
+    EXPECT_FALSE(splash->windowFlags() & Qt::WindowStaysOnTopHint);
+    splash->display();
+    EXPECT_TRUE(splash->isVisible());
+    EXPECT_FALSE(splash->bar()->isVisible());
+    splash->setSteps(2);
+    for (int i = 0; i < 3; ++i)  // one step too many stays at the end
+        splash->advance();
+    EXPECT_TRUE(splash->bar()->isVisible());
+    EXPECT_EQ(splash->bar()->value(), 2);
+
+    db::DataModule dm;
+    TMainForm main(dm);
+    main.setLoginOnShow(false);
+    main.setConfigDatabase((QString::fromStdString(settings.path().string()) + "/nema.fdb").toStdString(),
+                           db::Credentials{"SYSDBA", "x", {}});
+    main.setSplash(splash);
+    main.show();
+    bool splashShownAtLogin = true;
+    main.prepareLogin = [&](LoginFlow&) { splashShownAtLogin = splash && splash->isVisible(); };
+    EXPECT_FALSE(main.switchUser());  // no configuration database: no dialog
+    EXPECT_FALSE(splashShownAtLogin);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(splash.isNull());
 }
