@@ -159,6 +159,7 @@ void TAdvancedSearchDock::open()
         edtAdvSearch->setText(form_->edtTrazi->text());
     if (form_->edtTraziAction)
         form_->edtTraziAction->setVisible(false);
+    form_->restoreDockPlacement(this, QStringLiteral("twTrazi"));
     show();
     edtAdvSearch->setFocus();
     opening_ = false;

@@ -6,9 +6,12 @@
 #include <QEvent>
 #include <QLabel>
 #include <QSignalBlocker>
+#include <QLineEdit>
 #include <QSplitter>
 #include <QVBoxLayout>
 
+#include "db/datamodule.h"
+#include "db/datamodulesearch.h"
 #include "db/datasetsql.h"
 #include "db/memdataset.h"
 #include "db/settings.h"
@@ -17,6 +20,7 @@
 #include "forms/dbgrid.h"
 #include "forms/dbgridcolumn.h"
 #include "forms/pratabelaenv.h"
+#include "forms/vgridlayout.h"
 
 namespace os::forms {
 
@@ -39,6 +43,11 @@ TpraDveTabele::TpraDveTabele(QWidget* owner, TCaller* caller, bool detailBelow)
     dbgTabela2 = new DbGrid(pnlTabela2);
     dbgTabela2->setObjectName(QStringLiteral("dbgTabela2"));
     layout->addWidget(dbgTabela2);
+    glTabela2 = new TVGridLayout(dbgTabela2, this);
+    glTabela2->setObjectName(QStringLiteral("glTabela2"));
+    glTabela2->useSystemKeys();
+    glTabela2->IniSection = sectionName + QLatin1Char('2');
+    glTabela2->Active = false;
     splGoreDole->addWidget(pnlTabela2);
     setCentralWidget(splGoreDole);
 
@@ -85,6 +94,7 @@ void TpraDveTabele::setDetailDataset(db::Dataset* dataset)
     dbgTabela2->setDataset(dataset);
     if (!dataset)
         return;
+    dataset->setFilter([this](db::Dataset& row) { return gridRecordFilter(row); });
     detailConnections_.push_back(
         connect(dataset, &db::Dataset::stateChanged, this, [this](db::DatasetState) { RefreshButtons(); }));
     // A post or a delete in the detail may change the master row's totals.
@@ -120,6 +130,14 @@ bool TpraDveTabele::IsMasterActive()
 
 void TpraDveTabele::OpenDetail() {}
 
+bool TpraDveTabele::gridRecordFilter(db::Dataset& row)
+{
+    const QString text = edtTrazi ? edtTrazi->text().trimmed() : QString();
+    if (auto* dm = db::DataModule::instance())
+        return dm->recordMatchesSearch(row, text, {}, 0, {});
+    return db::recordMatchesSearch(row, text, {}, 0, {}, {});
+}
+
 void TpraDveTabele::watchMaster()
 {
     db::Dataset* m = dsTabela();
@@ -127,6 +145,8 @@ void TpraDveTabele::watchMaster()
         return;
     disconnect(masterConnection_);
     watchedMaster_ = m;
+    if (m)
+        m->setFilter([this](db::Dataset& row) { return gridRecordFilter(row); });
     if (m)
         masterConnection_ = connect(m, &db::Dataset::currentRowChanged, this, [this](int) {
             if (IsMasterActive())
@@ -190,6 +210,8 @@ void TpraDveTabele::enterGrid(DbGrid* grid)
         detailSort_ = std::max(0, sortIndex());
     ActiveSource = source;
     ActiveGrid = grid;
+    // The column settings dialog works on the entered grid's layout.
+    (grid == dbgTabela ? glTabela : glTabela2)->makeCurrent();
     RefreshButtons();
     FillSortList();
     const int entry = grid == dbgTabela ? masterSort_ : detailSort_;

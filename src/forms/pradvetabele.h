@@ -28,6 +28,10 @@ public:
     QWidget* pnlTabela2 = nullptr;
     QSplitter* splGoreDole = nullptr;
     DbGrid* dbgTabela2 = nullptr;
+    // Column layout of dbgTabela2, under the master keeper's keys; like
+    // glTabela it is off until a concrete window switches it on (and gives
+    // it its own section).
+    TVGridLayout* glTabela2 = nullptr;
     // On the working database; nullptr without one (descendants may set
     // another dataset with setDetailDataset).
     db::SqlDataset* qryTabela2 = nullptr;
@@ -51,6 +55,10 @@ public:
     void masterRowChanged();
     // Status panel 0: the master part, "/" and the number of detail rows.
     void UpdateDetailCount();
+
+    // The record filter of both grids: the shared text search with the
+    // text of edtTrazi (rows pass while filtering is switched on).
+    bool gridRecordFilter(db::Dataset& row);
 
     // The sort entry remembered for each grid.
     int masterSortEntry() const { return masterSort_; }

@@ -5,6 +5,9 @@
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QDateEdit>
+#include <QDoubleSpinBox>
+#include <QGroupBox>
+#include <QTabWidget>
 #include <QDir>
 #include <QDockWidget>
 #include <QEventLoop>
@@ -34,8 +37,11 @@
 #include "db/sysutilinteraction.h"
 #include "db/textutil.h"
 #include "fb/statement.h"
+#include "forms/advancedsearchdock.h"
 #include "forms/columnsettingsdialog.h"
 #include "forms/dbgrid.h"
+#include "forms/findreplacedock.h"
+#include "forms/framedatumi.h"
 #include "forms/pratabelaenv.h"
 #include "forms/vgridlayout.h"
 
@@ -593,8 +599,10 @@ void TpraTabela::restoreDockPlacement(QDockWidget* dock, const QString& prefix)
         dock->setFloating(true);
         const int w = readSetting(prefix + QStringLiteral("Width"), dock->width());
         const int h = readSetting(prefix + QStringLiteral("Height"), dock->height());
-        dock->setGeometry(readSetting(prefix + QStringLiteral("PosX"), dock->x()),
-                          readSetting(prefix + QStringLiteral("PosY"), dock->y()), w, h);
+        // Stored as x()/y() (the frame's corner) and the inner size.
+        dock->resize(w, h);
+        dock->move(readSetting(prefix + QStringLiteral("PosX"), dock->x()),
+                   readSetting(prefix + QStringLiteral("PosY"), dock->y()));
     } else {
         addDockWidget(where, dock);
         dock->setFloating(false);
@@ -707,6 +715,14 @@ void TpraTabela::showEvent(QShowEvent* event)
         if (!dataset_->isActive() || cboSort->currentIndex() >= 0)
             ApplySort();
     }
+    // Tool windows whose items were ticked before showing (a restored
+    // state sets the tick without the toggle that normally opens them).
+    if (mnuAdvSearch->isChecked())
+        if (auto* adv = qobject_cast<TAdvancedSearchDock*>(twTrazi))
+            adv->open();
+    if (mnuFindReplace->isChecked())
+        if (auto* replace = qobject_cast<TFindReplaceDock*>(twFindReplace))
+            replace->showCentred();
     // 5. No sort offered.
     const bool sortable = cboSort->currentIndex() >= 0;
     cboSort->setVisible(sortable);
@@ -757,9 +773,17 @@ void TpraTabela::resizeEvent(QResizeEvent* event)
 
 bool TpraTabela::DeleteStoredLayout()
 {
+    // The outcome is the last deletion made: a keeper with nothing stored
+    // (a grid whose layout is not kept) has nothing to delete.
     bool ok = false;
-    for (auto* keeper : findChildren<TVGridLayout*>())
+    for (auto* keeper : findChildren<TVGridLayout*>()) {
+        if (keeper->UseRegistry &&
+            !db::Settings::current()
+                 .subKeys(db::SettingsScope::User, keeper->ColIniFile)
+                 .contains(keeper->IniSection, Qt::CaseInsensitive))
+            continue;
         ok = keeper->deleteStored();
+    }
     return ok;
 }
 
@@ -1344,46 +1368,184 @@ void TpraTabela::SyncToolbarCopies()
 // ---------------------------------------------------------------------------
 // Filter controls
 
+namespace {
+
+// The filter file holds one line per control: "name@visible@value"
+// (containers "name@visible", toolbar buttons "name@enabled@checked"),
+// booleans as "True"/"False"; group boxes and page controls start with an
+// empty line.
+const QString kDateFormat = QStringLiteral("dd.MM.yyyy");
+
+QString boolText(bool on)
+{
+    return on ? QStringLiteral("True") : QStringLiteral("False");
+}
+
+QString visibleText(const QWidget* w)
+{
+    return boolText(!w->isHidden());
+}
+
+void collectControl(QWidget* w, QStringList& lines);
+
+void collectChildren(QWidget* container, QStringList& lines)
+{
+    for (QObject* o : container->children())
+        if (auto* w = qobject_cast<QWidget*>(o); w && !w->isWindow())
+            collectControl(w, lines);
+}
+
+void collectControl(QWidget* w, QStringList& lines)
+{
+    const QString name = w->objectName();
+    if (name == QLatin1String("barDugmici"))
+        return;
+    if (auto* frame = qobject_cast<TFrameDatumi*>(w)) {
+        if (name.isEmpty())
+            return;  // its dates could not be found again
+        lines << QString() << name + u'@' + visibleText(w);
+        const QString from = frame->odDana().isValid() ? frame->odDana().toString(kDateFormat) : QString();
+        const QString to = frame->doDana().isValid() ? frame->doDana().toString(kDateFormat) : QString();
+        lines << name + u'.' + frame->dtpOdDana->objectName() + u'@' + visibleText(frame->dtpOdDana) + u'@' + from;
+        lines << name + u'.' + frame->dtpDoDana->objectName() + u'@' + visibleText(frame->dtpDoDana) + u'@' + to;
+        return;
+    }
+    if (auto* tabs = qobject_cast<QTabWidget*>(w)) {
+        lines << QString() << name + u'@' + visibleText(w) + u'@' + QString::number(tabs->currentIndex());
+        for (int i = 0; i < tabs->count(); ++i)
+            collectChildren(tabs->widget(i), lines);
+        return;
+    }
+    if (auto* bar = qobject_cast<QToolBar*>(w)) {
+        if (!name.isEmpty())
+            lines << name + u'@' + visibleText(w);
+        if (w->isHidden())
+            return;
+        for (QAction* a : bar->actions()) {
+            if (auto* host = qobject_cast<QWidgetAction*>(a)) {
+                if (QWidget* hosted = bar->widgetForAction(host))
+                    collectControl(hosted, lines);
+            } else if (!a->isSeparator() && !a->objectName().isEmpty()) {
+                lines << a->objectName() + u'@' + boolText(a->isEnabled()) + u'@' + boolText(a->isChecked());
+            }
+        }
+        return;
+    }
+    if (auto* e = qobject_cast<QLineEdit*>(w)) {
+        if (!name.isEmpty())
+            lines << name + u'@' + visibleText(w) + u'@' + e->text();
+        return;
+    }
+    if (auto* d = qobject_cast<QDateEdit*>(w)) {
+        if (!name.isEmpty())
+            lines << name + u'@' + visibleText(w) + u'@' + d->date().toString(kDateFormat);
+        return;
+    }
+    if (auto* sp = qobject_cast<QAbstractSpinBox*>(w)) {
+        if (!name.isEmpty())
+            lines << name + u'@' + visibleText(w) + u'@' + sp->text();
+        return;
+    }
+    if (auto* c = qobject_cast<QComboBox*>(w)) {
+        if (!name.isEmpty())
+            lines << name + u'@' + visibleText(w) + u'@' + QString::number(c->currentIndex());
+        return;
+    }
+    if (auto* b = qobject_cast<QAbstractButton*>(w)) {
+        if (name.isEmpty() || !b->isCheckable())
+            return;
+        int state = b->isChecked() ? 1 : 0;
+        if (auto* cb = qobject_cast<QCheckBox*>(w))
+            state = cb->checkState() == Qt::Checked ? 1 : cb->checkState() == Qt::PartiallyChecked ? 2 : 0;
+        lines << name + u'@' + visibleText(w) + u'@' + QString::number(state);
+        return;
+    }
+    // Any other widget is a container: panels, docks, group boxes.
+    if (!name.isEmpty()) {
+        if (qobject_cast<QGroupBox*>(w))
+            lines << QString();
+        lines << name + u'@' + visibleText(w);
+    }
+    collectChildren(w, lines);
+}
+
+}  // namespace
+
 QStringList TpraTabela::CollectFilterValues() const
 {
     QStringList lines;
-    for (QWidget* w : filterPanel_->findChildren<QWidget*>()) {
-        const QString name = w->objectName();
-        if (name.isEmpty())
-            continue;
-        if (auto* e = qobject_cast<QLineEdit*>(w)) {
-            if (!qobject_cast<QComboBox*>(e->parentWidget()) && !qobject_cast<QAbstractSpinBox*>(e->parentWidget()))
-                lines << name + QLatin1Char('=') + e->text();
-        } else if (auto* c = qobject_cast<QComboBox*>(w))
-            lines << name + QLatin1Char('=') + QString::number(c->currentIndex());
-        else if (auto* b = qobject_cast<QAbstractButton*>(w))
-            lines << name + QLatin1Char('=') + QString::number(b->isChecked() ? 1 : 0);
-        else if (auto* d = qobject_cast<QDateEdit*>(w))
-            lines << name + QLatin1Char('=') + d->date().toString(QStringLiteral("dd.MM.yyyy"));
-        else if (auto* s = qobject_cast<QSpinBox*>(w))
-            lines << name + QLatin1Char('=') + QString::number(s->value());
-    }
+    collectChildren(filterPanel_, lines);
     return lines;
 }
 
 void TpraTabela::LoadFilterValues(const QStringList& lines)
 {
     for (const QString& line : lines) {
-        const int eq = line.indexOf(QLatin1Char('='));
-        if (eq <= 0)
+        if (line.trimmed().isEmpty())
             continue;
-        auto* w = filterPanel_->findChild<QWidget*>(line.left(eq));
-        const QString v = line.mid(eq + 1);
-        if (auto* e = qobject_cast<QLineEdit*>(w))
-            e->setText(v);
-        else if (auto* c = qobject_cast<QComboBox*>(w))
-            c->setCurrentIndex(v.toInt());
-        else if (auto* b = qobject_cast<QAbstractButton*>(w))
-            b->setChecked(v == QLatin1String("1"));
-        else if (auto* d = qobject_cast<QDateEdit*>(w))
-            d->setDate(QDate::fromString(v, QStringLiteral("dd.MM.yyyy")));
-        else if (auto* s = qobject_cast<QSpinBox*>(w))
-            s->setValue(v.toInt());
+        const int at = line.indexOf(u'@');
+        const QString name = at < 0 ? line : line.left(at);
+        const QString rest = at < 0 ? QString() : line.mid(at + 1);
+        const int second = rest.indexOf(u'@');
+        const QString first = second < 0 ? rest : rest.left(second);
+        const QString value = second < 0 ? QString() : rest.mid(second + 1);
+        if (name.isEmpty())
+            continue;
+
+        QWidget* w = filterPanel_->findChild<QWidget*>(name);
+        if (!w && name.contains(u'.')) {
+            // A date edit of a date-range frame: "frame.dtpOdDana".
+            const QString frameName = name.section(u'.', 0, 0);
+            const QString edit = name.section(u'.', 1);
+            if (auto* frame = filterPanel_->findChild<TFrameDatumi*>(frameName)) {
+                const QDate date = QDate::fromString(value, kDateFormat);
+                if (edit == QLatin1String("dtpOdDana"))
+                    frame->setOdDana(date);
+                else if (edit == QLatin1String("dtpDoDana"))
+                    frame->setDoDana(date);
+            }
+            continue;
+        }
+        if (!w) {
+            // A toolbar button: enabled, checked.
+            if (auto* a = filterPanel_->findChild<QAction*>(name)) {
+                a->setEnabled(first == QLatin1String("True"));
+                if (a->isCheckable())
+                    a->setChecked(value == QLatin1String("True"));
+            }
+            continue;
+        }
+        bool ok = false;
+        if (auto* e = qobject_cast<QLineEdit*>(w)) {
+            e->setText(value);
+        } else if (auto* d = qobject_cast<QDateEdit*>(w)) {
+            const QDate date = QDate::fromString(value, kDateFormat);
+            if (date.isValid())
+                d->setDate(date);
+        } else if (auto* sp = qobject_cast<QSpinBox*>(w)) {
+            const int v = value.toInt(&ok);
+            if (ok)
+                sp->setValue(v);
+        } else if (auto* ds = qobject_cast<QDoubleSpinBox*>(w)) {
+            const double v = value.toDouble(&ok);
+            if (ok)
+                ds->setValue(v);
+        } else if (auto* c = qobject_cast<QComboBox*>(w)) {
+            const int v = value.toInt(&ok);
+            if (ok)
+                c->setCurrentIndex(v);
+        } else if (auto* cb = qobject_cast<QCheckBox*>(w)) {
+            cb->setCheckState(value == QLatin1String("0")   ? Qt::Unchecked
+                              : value == QLatin1String("1") ? Qt::Checked
+                                                            : Qt::PartiallyChecked);
+        } else if (auto* b = qobject_cast<QAbstractButton*>(w)) {
+            if (b->isCheckable())
+                b->setChecked(value == QLatin1String("1"));
+        } else if (auto* tabs = qobject_cast<QTabWidget*>(w)) {
+            const int v = value.toInt(&ok);
+            tabs->setCurrentIndex(ok ? v : 0);
+        }
+        // Visibility of containers is written but not applied.
     }
 }
 

@@ -233,7 +233,8 @@ public:
     int DodajPodMeni(QMenu* submenu, int number);
     void UpdateToolbar(QAction* entry);
     void SyncToolbarCopies();
-    // Lines of the filter controls ("name=value") and applying them back.
+    // Lines of the filter controls ("name@visible@value", see the filter
+    // file) and applying them back.
     virtual QStringList CollectFilterValues() const;
     virtual void LoadFilterValues(const QStringList& lines);
     // Gives filter controls holding a value the tooltip colour.
@@ -247,6 +248,11 @@ public:
     bool hasRightSilently(int object, char letter) const;
     bool checkRight(int object, char letter, const QString& message) const;
     bool branchAllows(bool showMessage) const;
+
+    // Placement of a tool window under the settings prefix ("Filter",
+    // "twTrazi"): floating state, dock, position and size.
+    void storeDockPlacement(QDockWidget* dock, const QString& prefix) const;
+    void restoreDockPlacement(QDockWidget* dock, const QString& prefix);
 
     // Texts of the status panels (tests and descendants read them).
     QString panelText(int panel) const;
@@ -278,8 +284,6 @@ private:
     int readSetting(const QString& name, int fallback) const;
     void writeSetting(const QString& name, int value) const;
     void writeTextSetting(const QString& name, const QString& value) const;
-    void storeDockPlacement(QDockWidget* dock, const QString& prefix) const;
-    void restoreDockPlacement(QDockWidget* dock, const QString& prefix);
     void applyGridOptions();
     void datasetStateChanged();
     void addToMail();

@@ -1,6 +1,11 @@
 #include "pratabela_fixture_test.h"
 
+#include <QApplication>
+#include <QCheckBox>
 #include <QComboBox>
+#include <QGroupBox>
+#include <QLineEdit>
+#include <QVBoxLayout>
 #include <QLabel>
 #include <QMenu>
 #include <QSpinBox>
@@ -9,6 +14,7 @@
 #include "db/datasetsql.h"
 #include "fb/statement.h"
 #include "forms/dbgrid.h"
+#include "forms/framedatumi.h"
 #include "forms/pratabela.h"
 
 namespace {
@@ -342,3 +348,103 @@ TEST_F(ListForm, ViewOptionsAndActionItemsAreKeptPerUser)
 }
 
 }  // namespace
+
+namespace {
+
+// A list with filter controls of every kind the filter file knows.
+class FilteredList : public TestList {
+public:
+    explicit FilteredList(const QString& file)
+    {
+        auto* box = new QGroupBox(filterPanel());
+        box->setObjectName(QStringLiteral("gbxFilter"));
+        auto* boxLayout = new QVBoxLayout(box);
+        edtNaziv = new QLineEdit(box);
+        edtNaziv->setObjectName(QStringLiteral("edtNaziv"));
+        cboVrsta = new QComboBox(box);
+        cboVrsta->setObjectName(QStringLiteral("cboVrsta"));
+        cboVrsta->addItems({QStringLiteral("Sve"), QStringLiteral("Zemljište"), QStringLiteral("Oprema")});
+        chkAktivni = new QCheckBox(QStringLiteral("Aktivni"), box);
+        chkAktivni->setObjectName(QStringLiteral("chkAktivni"));
+        chkAktivni->setTristate(true);
+        for (QWidget* w : {static_cast<QWidget*>(edtNaziv), static_cast<QWidget*>(cboVrsta),
+                           static_cast<QWidget*>(chkAktivni)})
+            boxLayout->addWidget(w);
+        filterLayout()->addWidget(box);
+        datumi = new os::forms::TFrameDatumi(filterPanel());
+        datumi->setObjectName(QStringLiteral("frmDatumi"));
+        filterLayout()->addWidget(datumi);
+        auto* bar = new QToolBar(filterPanel());
+        bar->setObjectName(QStringLiteral("tbOpcije"));
+        btnSamoMoji = bar->addAction(QStringLiteral("Samo moji"));
+        btnSamoMoji->setObjectName(QStringLiteral("btnSamoMoji"));
+        btnSamoMoji->setCheckable(true);
+        filterLayout()->addWidget(bar);
+        FilterFile = file;
+    }
+    QLineEdit* edtNaziv = nullptr;
+    QComboBox* cboVrsta = nullptr;
+    QCheckBox* chkAktivni = nullptr;
+    os::forms::TFrameDatumi* datumi = nullptr;
+    QAction* btnSamoMoji = nullptr;
+};
+
+}  // namespace
+
+TEST_F(ListForm, RememberedFilterValuesUseTheFilterFileLines)
+{
+    fill(1);
+    const QString file = QString::fromStdString((settingsDir.path() / "Filter_pera_frm.flt").string());
+    {
+        FilteredList form(file);
+        form.SetSortIndex(0);
+        form.show();
+        ASSERT_TRUE(form.mnuPamtiFilter->isVisible());
+        form.mnuPamtiFilter->setChecked(true);
+        form.edtNaziv->setText(QStringLiteral("Šabac@1"));
+        form.cboVrsta->setCurrentIndex(2);
+        form.chkAktivni->setCheckState(Qt::PartiallyChecked);
+        form.datumi->setOdDana(QDate(2026, 2, 1));
+        form.datumi->setDoDana(QDate());
+        form.btnSamoMoji->setChecked(true);
+        EXPECT_EQ(form.CollectFilterValues(),
+                  (QStringList{"", "gbxFilter@True", "edtNaziv@True@Šabac@1", "cboVrsta@True@2", "chkAktivni@True@2",
+                               "", "frmDatumi@True", "frmDatumi.dtpOdDana@True@01.02.2026",
+                               "frmDatumi.dtpDoDana@True@", "tbOpcije@True", "btnSamoMoji@True@True"}));
+        form.close();
+    }
+    FilteredList form(file);
+    form.SetSortIndex(0);
+    form.show();
+    EXPECT_TRUE(form.mnuPamtiFilter->isChecked());
+    EXPECT_EQ(form.edtNaziv->text(), QStringLiteral("Šabac@1")) << "the value is all after the second @";
+    EXPECT_EQ(form.cboVrsta->currentIndex(), 2);
+    EXPECT_EQ(form.chkAktivni->checkState(), Qt::PartiallyChecked);
+    EXPECT_EQ(form.datumi->odDana(), QDate(2026, 2, 1));
+    EXPECT_FALSE(form.datumi->doDana().isValid());
+    EXPECT_TRUE(form.btnSamoMoji->isChecked());
+    const QColor marked = QApplication::palette().color(QPalette::ToolTipBase);
+    EXPECT_EQ(form.edtNaziv->palette().color(QPalette::Base), marked);
+    EXPECT_EQ(form.cboVrsta->palette().color(QPalette::Base), marked);
+
+    // Lines naming nothing or holding values that do not convert are skipped.
+    struct Case {
+        const char* line;
+    };
+    const Case skipped[] = {{"nepostoji@True@x"}, {"cboVrsta@True@abc"}, {"frmDatumi.dtpNista@True@01.01.2026"},
+                            {"@True@1"}, {"gbxFilter@False"}};
+    for (const auto& c : skipped) {
+        SCOPED_TRACE(c.line);
+        form.LoadFilterValues({QString::fromUtf8(c.line)});
+        EXPECT_EQ(form.cboVrsta->currentIndex(), 2);
+        EXPECT_EQ(form.datumi->odDana(), QDate(2026, 2, 1));
+        EXPECT_FALSE(form.findChild<QWidget*>(QStringLiteral("gbxFilter"))->isHidden());
+    }
+    form.LoadFilterValues({QStringLiteral("chkAktivni@True@0"), QStringLiteral("btnSamoMoji@True@False"),
+                           QStringLiteral("frmDatumi.dtpDoDana@True@28.02.2026")});
+    EXPECT_EQ(form.chkAktivni->checkState(), Qt::Unchecked);
+    EXPECT_FALSE(form.btnSamoMoji->isChecked());
+    EXPECT_EQ(form.datumi->doDana(), QDate(2026, 2, 28));
+    form.mnuPamtiFilter->setChecked(false);
+    form.close();
+}

@@ -3,6 +3,7 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDockWidget>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QRadioButton>
@@ -265,6 +266,65 @@ TEST_F(Search, AdvancedSearchFiltersOneFieldAndRestoresOnClose)
     EXPECT_TRUE(form->edtTrazi->isVisible());
     EXPECT_EQ(form->ids(), "1,2,3,4,5");
     EXPECT_FALSE(form->windowTitle().contains("[Filter]"));
+    EXPECT_TRUE(user.errorsJoined().isEmpty()) << user.errorsJoined().toStdString();
+}
+
+// A tool window's item can be ticked before the form shows (a restored
+// state sets it without the toggle); showing must then open the window.
+TEST_F(Search, ToolWindowsTickedBeforeShowingAppear)
+{
+    struct Case {
+        const char* name;
+        QAction* forms::TpraTabela::*item;
+        QDockWidget* forms::TpraTabela::*window;
+    };
+    const Case cases[] = {
+        {"advanced search", &TpraTabela::mnuAdvSearch, &TpraTabela::twTrazi},
+        {"find and replace", &TpraTabela::mnuFindReplace, &TpraTabela::twFindReplace},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        PartnerList form;
+        form.SetSortIndex(0);
+        {
+            const QSignalBlocker quiet(form.*c.item);
+            (form.*c.item)->setChecked(true);
+        }
+        form.show();
+        EXPECT_TRUE((form.*c.window)->isVisible());
+        EXPECT_TRUE((form.*c.item)->isChecked());
+        form.close();
+    }
+    EXPECT_TRUE(user.errorsJoined().isEmpty()) << user.errorsJoined().toStdString();
+}
+
+TEST_F(Search, AdvancedSearchWindowComesBackWhereItWasLeft)
+{
+    const QRect placed(140, 120, 420, 260);
+    {
+        auto form = openList();
+        form->mnuAdvSearch->setChecked(true);
+        form->twTrazi->setFloating(true);
+        form->twTrazi->setGeometry(placed);
+        QCoreApplication::processEvents();
+        form->close();
+    }
+    auto form = openList();
+    EXPECT_FALSE(form->twTrazi->isVisible());
+    form->mnuAdvSearch->setChecked(true);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(form->twTrazi->isVisible());
+    EXPECT_TRUE(form->twTrazi->isFloating());
+    EXPECT_EQ(form->twTrazi->geometry(), placed);
+
+    // Docked again, it opens docked next time.
+    form->mnuAdvSearch->setChecked(false);
+    form->twTrazi->setFloating(false);
+    form->close();
+    auto again = openList();
+    again->mnuAdvSearch->setChecked(true);
+    EXPECT_FALSE(again->twTrazi->isFloating());
+    EXPECT_EQ(again->dockWidgetArea(again->twTrazi), Qt::TopDockWidgetArea);
     EXPECT_TRUE(user.errorsJoined().isEmpty()) << user.errorsJoined().toStdString();
 }
 
