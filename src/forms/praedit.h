@@ -153,7 +153,7 @@ public:
     void ApplyTabOrder();
     // Opens the tab-order dialog, then applies the order.
     void EditTabOrder();
-    // Splits a key spec into parameter names and list field names.
+    // Splits a KeySpec text into parameter names and list field names.
     static void ParseKeySpec(const QString& keySpec, QStringList& params, QStringList& listFields);
     // Lays a window's visible contents out as rows of text in table (its
     // fields are replaced by "Kolona0", "Kolona1", ...).

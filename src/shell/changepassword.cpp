@@ -8,6 +8,7 @@
 #include <QVBoxLayout>
 
 #include "db/secrets.h"
+#include "shell/passwordform.h"
 #include "db/settingsworkstation.h"
 #include "db/sysutilinteraction.h"
 
@@ -16,42 +17,16 @@ namespace os::shell {
 using db::Interaction;
 using db::MessageKind;
 
-namespace {
-
-QLineEdit* passwordEdit(QWidget* parent, const char* name)
-{
-    auto* e = new QLineEdit(parent);
-    e->setObjectName(QLatin1String(name));
-    e->setMaxLength(15);
-    e->setEchoMode(QLineEdit::Password);
-    return e;
-}
-
-}  // namespace
-
 TfrmChangePassword::TfrmChangePassword(const QString& stored, QWidget* parent) : QDialog(parent), stored_(stored)
 {
     setObjectName(QStringLiteral("frmChangePassword"));
     setWindowTitle(QStringLiteral("Izmena lozinke"));
-    edtOld_ = passwordEdit(this, "edtOld");
-    edtNew_ = passwordEdit(this, "edtNew");
-    edtConfirm_ = passwordEdit(this, "edtConfirm");
-    btnOK_ = new QPushButton(QStringLiteral("OK"), this);
-    btnOK_->setObjectName(QStringLiteral("btnOK"));
-    auto* cancel = new QPushButton(QStringLiteral("Odustajem"), this);
-    auto* form = new QFormLayout;
-    form->addRow(QStringLiteral("&Prethodna lozinka:"), edtOld_);
-    form->addRow(QStringLiteral("&Nova lozinka:"), edtNew_);
-    form->addRow(QStringLiteral("Potvrda nove &lozinke:"), edtConfirm_);
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch(1);
-    buttons->addWidget(btnOK_);
-    buttons->addWidget(cancel);
-    auto* layout = new QVBoxLayout(this);
-    layout->addLayout(form);
-    layout->addLayout(buttons);
+    const PasswordForm f = buildPasswordForm(this, 15, false);
+    edtOld_ = f.edtOld;
+    edtNew_ = f.edtNew;
+    edtConfirm_ = f.edtConfirm;
+    btnOK_ = f.btnOK;
     connect(btnOK_, &QPushButton::clicked, this, [this] { btnOKClick(); });
-    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
     connect(edtNew_, &QLineEdit::textChanged, this, &TfrmChangePassword::updateOk);
     connect(edtConfirm_, &QLineEdit::textChanged, this, &TfrmChangePassword::updateOk);
     updateOk();

@@ -10,6 +10,7 @@
 #include "db/dbcontext.h"
 #include "db/dbfunctions.h"
 #include "db/secrets.h"
+#include "shell/passwordform.h"
 #include "db/settingsworkstation.h"
 #include "db/sysutilinteraction.h"
 #include "fb/statement.h"
@@ -28,22 +29,6 @@ const QString kNotConfirmed = QStringLiteral("Nova lozinka nije potvrdjena!");
 const QString kFailed = QStringLiteral("Nije uspela izmena lozinke!");
 const QString kChanged = QStringLiteral("Nova lozinka je uspesno promenjena!");
 
-QLineEdit* passwordEdit(QWidget* parent, const char* name)
-{
-    auto* e = new QLineEdit(parent);
-    e->setObjectName(QLatin1String(name));
-    e->setMaxLength(8);
-    e->setEchoMode(QLineEdit::Password);
-    QObject::connect(e, &QLineEdit::textEdited, e, [e](const QString& t) {
-        if (t != t.toLower()) {
-            const int pos = e->cursorPosition();
-            e->setText(t.toLower());
-            e->setCursorPosition(pos);
-        }
-    });
-    return e;
-}
-
 }  // namespace
 
 TIzmLoz::TIzmLoz(db::DbContext& cx, int userId, int module, QWidget* parent)
@@ -51,25 +36,12 @@ TIzmLoz::TIzmLoz(db::DbContext& cx, int userId, int module, QWidget* parent)
 {
     setObjectName(QStringLiteral("IzmLoz"));
     setWindowTitle(QStringLiteral("Promena lozinke"));
-    edtOld_ = passwordEdit(this, "edtOld");
-    edtNew_ = passwordEdit(this, "edtNew");
-    edtConfirm_ = passwordEdit(this, "edtConfirm");
-    btnOK_ = new QPushButton(QStringLiteral("OK"), this);
-    btnOK_->setObjectName(QStringLiteral("btnOK"));
-    auto* cancel = new QPushButton(QStringLiteral("Odustajem"), this);
-    auto* form = new QFormLayout;
-    form->addRow(QStringLiteral("&Prethodna lozinka:"), edtOld_);
-    form->addRow(QStringLiteral("&Nova lozinka:"), edtNew_);
-    form->addRow(QStringLiteral("Potvrda nove &lozinke:"), edtConfirm_);
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch(1);
-    buttons->addWidget(btnOK_);
-    buttons->addWidget(cancel);
-    auto* layout = new QVBoxLayout(this);
-    layout->addLayout(form);
-    layout->addLayout(buttons);
+    const PasswordForm f = buildPasswordForm(this, 8, true);
+    edtOld_ = f.edtOld;
+    edtNew_ = f.edtNew;
+    edtConfirm_ = f.edtConfirm;
+    btnOK_ = f.btnOK;
     connect(btnOK_, &QPushButton::clicked, this, [this] { btnOKClick(); });
-    connect(cancel, &QPushButton::clicked, this, &TIzmLoz::reject);
     for (QLineEdit* e : {edtOld_, edtNew_, edtConfirm_})
         connect(e, &QLineEdit::textChanged, this, &TIzmLoz::updateOk);
 
