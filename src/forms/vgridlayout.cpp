@@ -271,6 +271,38 @@ bool TVGridLayout::eventFilter(QObject* watched, QEvent* event)
 
 // ---- the three operations --------------------------------------------------------------------
 
+void TVGridLayout::writeColumn(Store& store, const DbGrid& g, int n) const
+{
+    const auto has = [this](TOption o) { return (options & option(o)) != 0; };
+    const DbGridColumn& c = g.column(n);
+    if (has(glColWidth))
+        store.write(valueName(glColWidth, n), c.width());
+    if (!UseRegistry && has(glColReadOnly) && !g.isReadOnly())
+        store.write(valueName(glColReadOnly, n), c.isReadOnly());
+    if (has(glColCellColor))
+        store.write(valueName(glColCellColor, n), colourValue(c.color(), kClWindow));
+    if (has(glColTextColor))
+        store.write(valueName(glColTextColor, n), colourValue(c.textColor(), kClWindowText));
+    if (has(glColVisible))
+        store.write(valueName(glColVisible, n), c.isVisible());
+    if (has(glColFieldName))
+        store.write(valueName(glColFieldName, n), c.fieldName());
+    if (has(glColTitle))
+        store.write(valueName(glColTitle, n), c.title());
+    if (has(glColButtonStyle))
+        store.write(valueName(glColButtonStyle, n), buttonStyleText(c.buttonStyle()));
+    if (has(glColCanClick))
+        store.write(valueName(glColCanClick, n), c.canClick());
+    if (has(glColPickList))
+        store.write(valueName(glColPickList, n), c.pickList().join(u';'));
+    if (has(glColPickValues))
+        store.write(valueName(glColPickValues, n), c.pickValues().join(u';'));
+    if (has(glColValueChecked))
+        store.write(valueName(glColValueChecked, n), c.valueChecked());
+    if (has(glColValueUnchecked))
+        store.write(valueName(glColValueUnchecked, n), c.valueUnchecked());
+}
+
 void TVGridLayout::RecordDefaults()
 {
     if (!grid_)
@@ -285,35 +317,9 @@ void TVGridLayout::RecordDefaults()
     }
     designedFields_.clear();
     designedExtras_.clear();
-    const auto has = [this](TOption o) { return (options & option(o)) != 0; };
     for (int n = 0; n < g.columnCount(); ++n) {
         const DbGridColumn& c = g.column(n);
-        if (has(glColWidth))
-            store.write(valueName(glColWidth, n), c.width());
-        if (!UseRegistry && has(glColReadOnly) && !g.isReadOnly())
-            store.write(valueName(glColReadOnly, n), c.isReadOnly());
-        if (has(glColCellColor))
-            store.write(valueName(glColCellColor, n), colourValue(c.color(), kClWindow));
-        if (has(glColTextColor))
-            store.write(valueName(glColTextColor, n), colourValue(c.textColor(), kClWindowText));
-        if (has(glColVisible))
-            store.write(valueName(glColVisible, n), c.isVisible());
-        if (has(glColFieldName))
-            store.write(valueName(glColFieldName, n), c.fieldName());
-        if (has(glColTitle))
-            store.write(valueName(glColTitle, n), c.title());
-        if (has(glColButtonStyle))
-            store.write(valueName(glColButtonStyle, n), buttonStyleText(c.buttonStyle()));
-        if (has(glColCanClick))
-            store.write(valueName(glColCanClick, n), c.canClick());
-        if (has(glColPickList))
-            store.write(valueName(glColPickList, n), c.pickList().join(u';'));
-        if (has(glColPickValues))
-            store.write(valueName(glColPickValues, n), c.pickValues().join(u';'));
-        if (has(glColValueChecked))
-            store.write(valueName(glColValueChecked, n), c.valueChecked());
-        if (has(glColValueUnchecked))
-            store.write(valueName(glColValueUnchecked, n), c.valueUnchecked());
+        writeColumn(store, g, n);
         designedFields_ << c.fieldName();
         designedExtras_.push_back({buttonStyleText(c.buttonStyle()), c.canClick(), c.pickList().join(u';'),
                                    c.pickValues().join(u';'), c.valueChecked(), c.valueUnchecked()});
@@ -327,37 +333,11 @@ void TVGridLayout::StoreLayout()
         return;
     DbGrid& g = *grid_;
     Store store(UseRegistry, ColIniFile, IniSection);
-    const auto has = [this](TOption o) { return (options & option(o)) != 0; };
     for (int n = 0; n < g.columnCount(); ++n) {
         const DbGridColumn& c = g.column(n);
         if (UseRegistry)
             store.write(indexValueName(c.fieldName()), n);
-        if (has(glColWidth))
-            store.write(valueName(glColWidth, n), c.width());
-        if (!UseRegistry && has(glColReadOnly) && !g.isReadOnly())
-            store.write(valueName(glColReadOnly, n), c.isReadOnly());
-        if (has(glColCellColor))
-            store.write(valueName(glColCellColor, n), colourValue(c.color(), kClWindow));
-        if (has(glColTextColor))
-            store.write(valueName(glColTextColor, n), colourValue(c.textColor(), kClWindowText));
-        if (has(glColVisible))
-            store.write(valueName(glColVisible, n), c.isVisible());
-        if (has(glColFieldName))
-            store.write(valueName(glColFieldName, n), c.fieldName());
-        if (has(glColTitle))
-            store.write(valueName(glColTitle, n), c.title());
-        if (has(glColButtonStyle))
-            store.write(valueName(glColButtonStyle, n), buttonStyleText(c.buttonStyle()));
-        if (has(glColCanClick))
-            store.write(valueName(glColCanClick, n), c.canClick());
-        if (has(glColPickList))
-            store.write(valueName(glColPickList, n), c.pickList().join(u';'));
-        if (has(glColPickValues))
-            store.write(valueName(glColPickValues, n), c.pickValues().join(u';'));
-        if (has(glColValueChecked))
-            store.write(valueName(glColValueChecked, n), c.valueChecked());
-        if (has(glColValueUnchecked))
-            store.write(valueName(glColValueUnchecked, n), c.valueUnchecked());
+        writeColumn(store, g, n);
     }
 }
 

@@ -126,6 +126,8 @@ protected:
 
 private:
     class Store;
+    // The column's values the options name, at its position n.
+    void writeColumn(Store& store, const DbGrid& g, int n) const;
     void guarded(const char* what, void (TVGridLayout::*operation)());
     void storeOnce();
 
