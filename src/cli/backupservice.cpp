@@ -1,4 +1,5 @@
 #include "cli/backupservice.h"
+#include "cli/optionnames.h"
 #include "cli/stopsignals.h"
 
 #include <QDateTime>
@@ -310,9 +311,8 @@ int runBackupServiceCommand(const std::string& command, const std::vector<std::s
     std::unique_ptr<StopSignals> stopSignals;
     if (command == "backup-service")
         stopSignals = std::make_unique<StopSignals>();
-    for (const auto& [k, v] : options)
-        if (k != "alias" && k != "mirror")
-            throw AdminError("Nepoznata opcija --" + k + ".");
+    if (auto refusal = unknownOptionMessage(options, {"alias", "mirror"}))
+        throw AdminError(*refusal);
     if (positional.size() != 1)
         throw AdminError("Zadajte tacno jedan folder instalacije.");
     auto inst = Installation::open(positional.front());

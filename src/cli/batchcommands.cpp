@@ -13,6 +13,7 @@
 #include "assets/core/taxdepreciation.h"
 #include "cli/batchlogin.h"
 #include "cli/installation.h"
+#include "cli/optionnames.h"
 #include "db/progress.h"
 #include "db/rights.h"
 
@@ -44,13 +45,8 @@ struct DocRef {
 
 void allowOnly(const BatchArgs& a, std::initializer_list<const char*> names)
 {
-    for (const auto& [k, v] : a.options) {
-        bool ok = k == "user" || k == "password" || k == "password-file" || k == "alias";
-        for (const char* n : names)
-            ok = ok || k == n;
-        if (!ok)
-            throw BatchUsageError("Nepoznata opcija --" + k + ".");
-    }
+    if (auto refusal = unknownOptionMessage(a.options, names, {"user", "password", "password-file", "alias"}))
+        throw BatchUsageError(*refusal);
 }
 
 std::optional<std::string> option(const BatchArgs& a, const std::string& name)

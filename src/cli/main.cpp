@@ -14,6 +14,7 @@
 #include "cli/batchcommands.h"
 #include "cli/demodata.h"
 #include "cli/installation.h"
+#include "cli/optionnames.h"
 #include "cli/reportcommands.h"
 #include "cli/schemaapplier.h"
 #include "cli/versionserver.h"
@@ -71,13 +72,8 @@ Args parse(int argc, char** argv)
 
 void allowOnly(const Args& a, std::initializer_list<const char*> names)
 {
-    for (const auto& [k, v] : a.options) {
-        bool ok = false;
-        for (const char* n : names)
-            ok = ok || k == n;
-        if (!ok)
-            throw UsageError("Nepoznata opcija --" + k + ".");
-    }
+    if (auto refusal = unknownOptionMessage(a.options, names))
+        throw UsageError(*refusal);
 }
 
 std::string dirArg(const Args& a)

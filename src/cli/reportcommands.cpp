@@ -14,6 +14,7 @@
 #include "cli/batchcommands.h"
 #include "cli/batchlogin.h"
 #include "cli/installation.h"
+#include "cli/optionnames.h"
 #include "db/settings.h"
 #include "fb/error.h"
 #include "reports/engine/reportrunner.h"
@@ -65,13 +66,8 @@ ReportArgs parseArgs(int argc, char** argv, int from)
 
 void allowOnly(const ReportArgs& a, std::initializer_list<const char*> names)
 {
-    for (const auto& [k, v] : a.options) {
-        bool ok = false;
-        for (const char* n : names)
-            ok = ok || k == n;
-        if (!ok)
-            throw BatchUsageError("Nepoznata opcija --" + k + ".");
-    }
+    if (auto refusal = unknownOptionMessage(a.options, names))
+        throw BatchUsageError(*refusal);
 }
 
 int number(const std::string& text, const std::string& what)
