@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <filesystem>
 
+#include "assets/assetwindows.h"
 #include "db/datamodule.h"
 #include "db/loginstate.h"
 #include "db/settingsformat.h"
@@ -84,6 +85,7 @@ int main(int argc, char** argv)
     os::forms::installProgressWindow();
     os::forms::installCountdownWindow();
 
+    os::assets::registerAssetWindows();
     os::db::DataModule dm;
     dm.login().commandLineTail = options.tail.toStdString();
     os::shell::TMainForm main(dm);

@@ -1,0 +1,21 @@
+#include "assets/assetwindows.h"
+
+#include "assets/amgedit.h"
+#include "assets/amggrupe.h"
+#include "assets/grupaedit.h"
+#include "assets/amgpwindow.h"
+#include "assets/grupe.h"
+#include "assets/osnovsred.h"
+#include "shell/windowregistry.h"
+
+namespace os::assets {
+
+void registerAssetWindows()
+{
+    shell::WindowRegistry::registerWindow(QStringLiteral("mnuOsnovnaSredstva"), &TfrmOsnovSred::open);
+    shell::WindowRegistry::registerWindow(QStringLiteral("mnuAmGrupe"), &TfrmAmortGrup::open);
+    shell::WindowRegistry::registerWindow(QStringLiteral("mnuPorAmGrupe"), &TfrmPoreskeAG::open);
+    shell::WindowRegistry::registerWindow(QStringLiteral("mnuGrupeOS"), &TfrmGrupe::open);
+}
+
+}  // namespace os::assets

@@ -1,0 +1,185 @@
+#include "assets/osnovsred.h"
+
+#include <QCloseEvent>
+#include <QMenu>
+#include <QVBoxLayout>
+
+#include "assets/core/cardrecompute.h"
+#include "assets/frameos.h"
+#include "assets/osedit.h"
+#include "db/datasetsql.h"
+#include "db/dbcontext.h"
+#include "db/sysutilinteraction.h"
+#include "forms/dbgrid.h"
+#include "forms/pratabelaenv.h"
+
+namespace os::assets {
+
+namespace {
+
+const char* const kListSql =
+    "SELECT O.IB, O.NAZIV, O.KOM, O.NABVRED, O.OTPVRED, O.P_OTPVRED, "
+    "(O.KOM - O.KOMRASHOD) * O.NABVRED AS UKUPNABVRED, "
+    "(O.KOM - O.KOMRASHOD) * O.NABVRED - O.OTPVRED AS SADVRED, "
+    "(O.KOM - O.KOMRASHOD) * O.NABVRED - O.P_OTPVRED AS P_SADVRED, "
+    "A.NAZIV AS AMGNAZIV, O.DATNAB, O.AMG, O.AMGPID "
+    "FROM OS O LEFT JOIN AMG A ON O.AMG = A.AMGID ORDER BY O.IB";
+
+const QString kAmount = QStringLiteral("###,###,##0.00");
+
+// The loop's warnings and errors as message boxes.
+class BoxMessages : public RecomputeMessages {
+public:
+    void error(const QString& text) override { db::Interaction::current().message(db::MessageKind::Error, text); }
+    void warning(const QString& text) override
+    {
+        db::Interaction::current().message(db::MessageKind::Warning, text);
+    }
+};
+
+}  // namespace
+
+TfrmOsnovSred::TfrmOsnovSred(QWidget* owner) : TpraTabela(owner, nullptr)
+{
+    setObjectName(QStringLiteral("frmOsnovSred"));
+    setWindowTitle(QStringLiteral("Osnovna sredstva"));
+    sectionName = QStringLiteral("frmOsnovSred");
+    loadSettings();
+
+    FrameOS = new TFrameOS(filterPanel());
+    filterLayout()->addWidget(FrameOS);
+    btnFilter = FrameOS->addAction(QStringLiteral("Filtriraj"));
+    btnFilter->setObjectName(QStringLiteral("btnFilter"));
+    btnFilter->setEnabled(false);
+    connect(FrameOS, &TFrameOS::choiceChanged, this, [this] { btnFilter->setEnabled(true); });
+    connect(btnFilter, &QAction::triggered, this, [this] { OpenData(); });
+
+    qryOS = forms::makeWorkDataset(this);
+    if (qryOS) {
+        qryOS->setObjectName(QStringLiteral("qryOS"));
+        qryOS->setSelectSql(QString::fromLatin1(kListSql));
+        qryOS->setReadOnly(true);
+        struct Column {
+            const char* name;
+            const char* title;
+            bool amount;
+            bool shown;
+        };
+        const Column columns[] = {
+            {"IB", "IB", false, true},
+            {"NAZIV", "Naziv", false, true},
+            {"KOM", "Kolicina", false, true},
+            {"NABVRED", "Nabavna vred.", true, true},
+            {"UKUPNABVRED", "Ukupna nabavna vred.", true, true},
+            {"OTPVRED", "Knjig. otpisana vred.", true, true},
+            {"SADVRED", "Sadasnja knjig. vred.", true, true},
+            {"AMG", "Amg ID", false, true},
+            {"AMGNAZIV", "Amortizaciona grupa", false, true},
+            {"AMGPID", "Por.a.g", false, true},
+            {"DATNAB", "Dat.nabavke", false, true},
+            {"P_OTPVRED", "Ukup. poreska otpisana vred.", true, false},
+            {"P_SADVRED", "Ukup. poreska sadasnja vred.", true, false},
+        };
+        for (const Column& c : columns) {
+            db::Field& f = qryOS->defineField(QString::fromLatin1(c.name));
+            f.setLabel(QString::fromLatin1(c.title));
+            if (c.amount)
+                f.setDisplayFormat(kAmount);
+            if (QLatin1String(c.name) == QLatin1String("DATNAB"))
+                f.setDisplayFormat(QStringLiteral("dd.MM.yyyy"));  // Qt's letters: MM is the month
+            if (c.shown)
+                dbgTabela->addColumn(QString::fromLatin1(c.name), QString::fromLatin1(c.title));
+        }
+        setDataset(qryOS);
+    }
+
+    connect(btnNew, &QAction::triggered, this, [this] { btnNewClick(); });
+    setDetailHandler([this] { btnDetailClick(); });
+    mnuSrediSveKartice = mnuAkcijeMenu->addAction(QStringLiteral("Sredi sve kartice"));
+    mnuSrediSveKartice->setObjectName(QStringLiteral("mnuSrediSveKartice"));
+    connect(mnuSrediSveKartice, &QAction::triggered, this, [this] { mnuSrediSveKarticeClick(); });
+
+    FrameOS->openLists();
+    OpenData();
+}
+
+TfrmOsnovSred::~TfrmOsnovSred() = default;
+
+void TfrmOsnovSred::open(QWidget* parent)
+{
+    TfrmOsnovSred window(parent);
+    window.exec();
+}
+
+bool TfrmOsnovSred::OpenData()
+{
+    btnFilter->setEnabled(false);
+    if (!qryOS)
+        return false;
+    db::BoundSql statement{QString::fromLatin1(kListSql), {}};
+    const db::BoundSql condition = FrameOS->condition();
+    try {
+        if (!condition.sql.isEmpty())
+            db::addWhereCondition(condition, statement);
+        qryOS->close();
+        qryOS->clearParams();
+        qryOS->setSelectSql(statement.sql);
+        for (const auto& [name, value] : statement.params)
+            qryOS->setParam(QString::fromStdString(name), value);
+        qryOS->open();
+    } catch (const std::exception& e) {
+        db::Interaction::current().message(db::MessageKind::Error, QString::fromUtf8(e.what()));
+        return false;
+    }
+    UpdateRecordCount();
+    return true;
+}
+
+void TfrmOsnovSred::btnNewClick()
+{
+    if (!checkRight(RightsObjectId, 'I', QStringLiteral("Dodavanje podataka nije dozvoljeno. Nedovoljna prava!")))
+        return;
+    TfrmOsEdit window(this, new forms::TCaller(this, btnNew, qryOS, dbgTabela, btnRefresh, 1));
+    window.ShowNewRecord(QStringLiteral("IB"), SortFields, sortIndex());
+}
+
+void TfrmOsnovSred::btnDetailClick()
+{
+    if (!checkRight(RightsObjectId, 'V', QStringLiteral("Trazena akcija vam nije dozvoljena!")))
+        return;
+    if (!qryOS || !qryOS->isActive() || qryOS->isEmpty())
+        return;
+    if (!edit_) {
+        edit_ = new TfrmOsEdit(this, new forms::TCaller(this, btnDetail, qryOS, dbgTabela, btnRefresh, 1));
+        edit_->setAttribute(Qt::WA_DeleteOnClose);
+        edit_->ShowRecord(QStringLiteral("IB"), {}, sortIndex(), SortFields);
+    } else {
+        edit_->show();
+        edit_->raise();
+    }
+}
+
+void TfrmOsnovSred::mnuSrediSveKarticeClick()
+{
+    auto* cx = forms::formContext();
+    if (!cx || !cx->db.work().connected())
+        return;
+    if (!db::Interaction::current().confirm(recomputeText::kAskAll, recomputeText::kTitleAll))
+        return;
+    BoxMessages messages;
+    try {
+        recomputeAllCards(cx->db.work().attachment(), readPeriodMode(*cx), messages);
+    } catch (const std::exception& e) {
+        messages.error(QString::fromUtf8(e.what()));
+    }
+    OpenData();
+}
+
+void TfrmOsnovSred::closeEvent(QCloseEvent* event)
+{
+    TpraTabela::closeEvent(event);
+    if (event->isAccepted())
+        FrameOS->closeLists();
+}
+
+}  // namespace os::assets
