@@ -1,10 +1,166 @@
+#include "assets/osmassiveadd.h"
+
+#include <QAction>
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QScreen>
+#include <QToolBar>
+
+#include "assets/core/assetdocument.h"
+#include "assets/documenthost.h"
 #include "assets/documentwindows.h"
+#include "assets/core/massadd.h"
+#include "assets/massaddframe.h"
+#include "db/dbcontext.h"
+#include "db/progress.h"
+#include "db/sysutilinteraction.h"
+#include "forms/pratabelaenv.h"
 
 namespace os::assets {
 
+namespace {
+
+std::optional<std::string> textKey(const QVariant& v)
+{
+    if (!v.isValid() || v.toString().isEmpty())
+        return std::nullopt;
+    return v.toString().toStdString();
+}
+
+std::optional<int> numberKey(const QVariant& v)
+{
+    if (!v.isValid())
+        return std::nullopt;
+    bool ok = false;
+    const int n = v.toInt(&ok);
+    return ok ? std::optional<int>(n) : std::nullopt;
+}
+
+MassAddFilter filterOf(const FrameChoices& c)
+{
+    MassAddFilter f;
+    f.ojid = textKey(c.ojid);
+    f.lokacijaid = numberKey(c.lokacijaid);
+    f.amg = textKey(c.amg);
+    f.amgpid = textKey(c.amgpid);
+    f.grupaid = textKey(c.grupaid);
+    f.podgrupa = numberKey(c.podgrupa);
+    f.zapid = numberKey(c.zapid);
+    return f;
+}
+
+}  // namespace
+
+TfrmOSMassiveAdd::TfrmOSMassiveAdd(AssetDocumentHost& host, QWidget* parent) : QDialog(parent), host_(host)
+{
+    setObjectName(QStringLiteral("frmOSMassiveAdd"));
+    setWindowTitle(QStringLiteral("Dodavanje vise stavki"));
+    auto* layout = new QHBoxLayout(this);
+
+    FrameOS = newFilterFrame(this);
+    layout->addWidget(frameWidget(FrameOS), 1);
+
+    tbKomande = new QToolBar(this);
+    tbKomande->setObjectName(QStringLiteral("tbKomande"));
+    tbKomande->setOrientation(Qt::Vertical);
+    tbKomande->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    btnDodaj = tbKomande->addAction(QStringLiteral(" Dodaj "));
+    btnDodaj->setObjectName(QStringLiteral("btnDodaj"));
+    btnDodaj->setToolTip(QStringLiteral("Dodaj stavke"));
+    btnZatvori = tbKomande->addAction(QStringLiteral("Zatvori"));
+    btnZatvori->setObjectName(QStringLiteral("btnZatvori"));
+    btnZatvori->setToolTip(QStringLiteral("Izlaz"));
+    layout->addWidget(tbKomande, 0, Qt::AlignTop);
+    connect(btnDodaj, &QAction::triggered, this, [this] { btnDodajClick(); });
+    connect(btnZatvori, &QAction::triggered, this, &QDialog::reject);
+}
+
+TfrmOSMassiveAdd::~TfrmOSMassiveAdd() = default;
+
+void TfrmOSMassiveAdd::btnDodajClick()
+{
+    auto* cx = forms::formContext();
+    if (!cx || !cx->db.work().connected())
+        return;
+    auto& ui = db::Interaction::current();
+    const int kind = host_.documentKind();
+    const std::int64_t number = host_.documentNumber();
+    if (number > 0) {
+        // Adding items takes the rights to change the document, and a locked
+        // document takes none.
+        if (const auto header = readDocumentHeader(*cx, kind, number)) {
+            if (!checkCanChange(*cx, *header).ok())
+                return;
+            if (header->flag != 0)
+                return;
+        }
+    }
+
+    fb::Attachment& work = cx->db.work().attachment();
+    std::vector<std::string> ibs;
+    {
+        db::ProgressGuard hide;
+        db::showProgress(massAddText::kTitle, massAddText::kPreparing, false, false);
+        // A header without a date has no asset acquired by it.
+        if (const auto date = host_.documentDate()) {
+            try {
+                ibs = selectMassAddAssets(work, filterOf(frameChoices(FrameOS)), *date);
+            } catch (const std::exception& e) {
+                db::hideProgress();
+                ui.message(db::MessageKind::Error, QString::fromUtf8(e.what()));
+                return;
+            }
+        }
+    }
+    // The number asked about is the number of assets stepped through.
+    if (!ui.confirm(massAddText::question(static_cast<std::int64_t>(ibs.size()))))
+        return;
+
+    MassAddResult result;
+    QString failure;
+    try {
+        result = massAddItems(work, kind, number, ibs, db::currentProgress());
+    } catch (const std::exception& e) {
+        failure = QString::fromUtf8(e.what());
+    }
+    if (QAction* refresh = host_.refreshAction())
+        refresh->trigger();
+    else
+        host_.itemAdded(0);
+    db::hideProgress();
+
+    QStringList lines;
+    for (const QString& m : result.messages)
+        lines << m;
+    if (!failure.isEmpty())
+        lines << failure;
+    if (!lines.isEmpty())
+        ui.message(db::MessageKind::Error, lines.join(QStringLiteral("\n")));
+}
+
+void TfrmOSMassiveAdd::showEvent(QShowEvent* event)
+{
+    QDialog::showEvent(event);
+    if (centred_)
+        return;
+    centred_ = true;
+    if (QScreen* screen = this->screen() ? this->screen() : QGuiApplication::primaryScreen()) {
+        QRect box = frameGeometry();
+        box.moveCenter(screen->availableGeometry().center());
+        move(box.topLeft());
+    }
+}
+
+void TfrmOSMassiveAdd::done(int result)
+{
+    closeFrameLists(FrameOS);
+    QDialog::done(result);
+}
+
 void openMassAdd(AssetDocumentHost& host)
 {
-    (void)host;
+    TfrmOSMassiveAdd window(host, host.documentWindow());
+    window.exec();
 }
 
 }  // namespace os::assets

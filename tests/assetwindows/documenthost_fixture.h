@@ -1,0 +1,126 @@
+#pragma once
+
+// What the tests of the windows an asset document opens share: a whole
+// installation, a logged-in data module, a user answering from a script and
+// a small document window standing in for the document form.
+
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QString>
+#include <QStringList>
+#include <QWidget>
+
+#include <cstdint>
+#include <deque>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "assets/documenthost.h"
+#include "db/datamodule.h"
+#include "db/rights.h"
+#include "db/sysutilinteraction.h"
+#include "fb/value.h"
+#include "support/installfixture.h"
+#include "support/testenv.h"
+
+namespace os::db {
+class SqlDataset;
+}
+namespace os::forms {
+class DbGrid;
+}
+
+namespace os::test::docwin {
+
+// Answers questions from a queue (Yes when empty) and keeps what was shown.
+class ScriptedUser : public db::Interaction {
+public:
+    void message(db::MessageKind kind, const QString& text, const QString& = {}) override;
+    bool confirm(const QString& text, const QString& = {}) override;
+    std::optional<QString> askText(const QString&, const QString&, const QString& value) override { return value; }
+    void setBusy(bool) override {}
+    QStringList texts(db::MessageKind kind) const;
+
+    std::vector<std::pair<db::MessageKind, QString>> messages;
+    QStringList questions;
+    std::deque<bool> answers;
+};
+
+// One column of the stand-in document's item grid.
+struct ItemColumn {
+    const char* field;
+    const char* title;
+    bool writable;
+};
+
+// The item grid of a kind as the document form lays it out: its columns in
+// order, the ones users type into marked writable.
+std::vector<ItemColumn> itemColumnsOf(int kind);
+
+// A document window over the OSKART rows of one document, with the item
+// grid of its kind.
+class TestDocumentHost : public QWidget, public assets::AssetDocumentHost {
+public:
+    TestDocumentHost(int kind, std::int64_t number, std::optional<fb::Date> date,
+                     const std::vector<ItemColumn>& columns);
+    ~TestDocumentHost() override;
+
+    QWidget* documentWindow() override { return this; }
+    int documentKind() const override { return kind_; }
+    std::int64_t documentNumber() const override { return number_; }
+    std::optional<fb::Date> documentDate() const override { return date_; }
+    db::Dataset* itemsDataset() override;
+    forms::DbGrid* itemsGrid() override { return grid; }
+    QAction* refreshAction() override { return refresh; }
+    int VetoNewItem() override { return veto; }
+    void itemAdded(std::int64_t oskartid) override;
+    void setDocumentCaption(const QString& text) override { caption = text; }
+
+    db::SqlDataset* items = nullptr;
+    forms::DbGrid* grid = nullptr;
+    QAction* refresh = nullptr;
+    int veto = 0;
+    int refreshes = 0;
+    std::vector<std::int64_t> added;
+    QString caption;
+
+private:
+    int kind_;
+    std::int64_t number_;
+    std::optional<fb::Date> date_;
+};
+
+// A fresh register and document tables on one installation per suite,
+// logged in as user 1 with every right.
+class DocumentWindowTest : public testing::Test {
+protected:
+    static void SetUpTestSuite();
+    static void TearDownTestSuite();
+    void SetUp() override;
+    void TearDown() override;
+
+    static void exec(const std::string& sql);
+    // The first column of every row, as text ("<null>" for NULL).
+    static std::vector<std::string> column(const std::string& sql);
+    static std::string value(const std::string& sql);
+    static void document(int kind, std::int64_t number, const std::string& date, int flag = 0);
+    // Rights rows of the logged-in user; none means every right.
+    void setRights(std::map<int, db::RightRow> rows);
+
+    static TestInstallation* inst;
+    TempDir settingsDir{"ostest-docwin-set"};
+    ScriptedUser user;
+    std::unique_ptr<db::DataModule> dm;
+
+private:
+    db::Interaction* previous_ = nullptr;
+};
+
+// Numbers compared by value ("20" equals "20.000").
+double number(const std::string& text);
+
+}  // namespace os::test::docwin

@@ -1,0 +1,141 @@
+// Pictures of the windows for docs/: makes a demo installation in a
+// temporary folder, logs in as its administrator, opens each window without
+// waiting for it, lets it paint and saves it as a PNG. Run under a display
+// (scripts/screenshots.sh uses Xvfb).
+//
+//   os_screenshots [--out DIR] [--admin PATH-TO-os-admin]
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QPixmap>
+#include <QProcess>
+#include <QSettings>
+#include <QTemporaryDir>
+#include <QWidget>
+
+#include <cstdio>
+#include <filesystem>
+#include <functional>
+#include <vector>
+
+#include "assets/assetwindows.h"
+#include "assets/osedit.h"
+#include "assets/osnovsred.h"
+#include "db/datamodule.h"
+#include "db/settings.h"
+#include "db/settingsworkstation.h"
+#include "fb/statement.h"
+#include "fb/transaction.h"
+#include "shell/loginflow.h"
+
+namespace {
+
+// The demo's administrator (documented in the README).
+const QString kUser = QStringLiteral("ADMIN");
+const QString kPassword = QStringLiteral("admin123");
+
+void settle(int ms)
+{
+    QElapsedTimer t;
+    t.start();
+    while (t.elapsed() < ms)
+        QApplication::processEvents(QEventLoop::AllEvents, 50);
+}
+
+QString firstAsset(os::db::DataModule& dm)
+{
+    auto& work = dm.connections().work().attachment();
+    os::fb::Transaction tr(work, os::fb::TxMode::Read);
+    auto v = os::fb::selectValue(tr, "SELECT FIRST 1 IB FROM OS WHERE KOM > 0 ORDER BY DATNAB, IB");
+    return v ? QString::fromStdString(os::fb::toText(*v).value_or("")).trimmed() : QString();
+}
+
+int fail(const char* what, const QString& detail = {})
+{
+    std::fprintf(stderr, "os_screenshots: %s %s\n", what, qPrintable(detail));
+    return 1;
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    QString out = QStringLiteral("docs");
+    QString admin = QStringLiteral(OS_ADMIN_EXE);
+    for (int i = 1; i + 1 < argc; i += 2) {
+        const QString a = QString::fromLocal8Bit(argv[i]);
+        if (a == QLatin1String("--out"))
+            out = QString::fromLocal8Bit(argv[i + 1]);
+        else if (a == QLatin1String("--admin"))
+            admin = QString::fromLocal8Bit(argv[i + 1]);
+    }
+
+    QTemporaryDir tmp;
+    if (!tmp.isValid())
+        return fail("no temporary folder");
+    const QString demo = tmp.filePath(QStringLiteral("demo"));
+    QProcess make;
+    make.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    make.start(admin, {QStringLiteral("demo"), demo, QStringLiteral("--assets"), QStringLiteral("60")});
+    if (!make.waitForFinished(600000) || make.exitCode() != 0)
+        return fail("os-admin demo failed:", admin);
+
+    // As the client does with --installation, before the first Firebird call.
+    os::db::useInstallationFirebird(std::filesystem::path(demo.toStdString()));
+    os::db::setSessionServerName(demo);
+    const QString configDatabase =
+        QSettings(demo + QStringLiteral("/installation.ini"), QSettings::IniFormat)
+            .value(QStringLiteral("installation/config_database"))
+            .toString();
+
+    QApplication app(argc, argv);
+    // The pictures show the windows as they come new, whatever this
+    // workstation remembers.
+    os::db::Settings::setCurrent(os::db::SettingsLocation::inFolder(tmp.filePath(QStringLiteral("settings"))));
+    os::assets::registerAssetWindows();
+
+    os::db::DataModule dm;
+    os::shell::LoginFlow flow(dm);
+    flow.setConfigDatabase(configDatabase.toStdString(),
+                           os::db::Credentials{"SYSDBA", os::db::getSysPassword().toStdString(), {}});
+    flow.prepare();
+    const auto answer = flow.submit(kUser, kPassword, flow.preferredAlias());
+    if (answer.outcome != os::shell::LoginFlow::Outcome::Accepted || !flow.afterLogin())
+        return fail("login refused:", answer.message);
+
+    // One line per window: the file and how the window is opened.
+    struct Shot {
+        const char* file;
+        std::function<QWidget*()> open;
+    };
+    const std::vector<Shot> shots = {
+        {"asset-list.png", [] { return new os::assets::TfrmOsnovSred(); }},
+        {"asset-edit.png",
+         [&dm] {
+             auto* w = new os::assets::TfrmOsEdit();
+             w->ShowSingleRecord(QStringLiteral("IB"), {os::fb::Value{firstAsset(dm).toStdString()}}, 0);
+             return w;
+         }},
+    };
+
+    QDir().mkpath(out);
+    int failed = 0;
+    for (const Shot& s : shots) {
+        QWidget* w = s.open();
+        w->resize(1100, 640);
+        w->show();
+        settle(800);
+        const QString file = QDir(out).filePath(QString::fromLatin1(s.file));
+        if (w->grab().save(file))
+            std::printf("%s\n", qPrintable(file));
+        else
+            failed += fail("cannot write", file);
+        w->close();
+        delete w;
+        settle(100);
+    }
+    dm.disconnectAll();
+    return failed == 0 ? 0 : 1;
+}
