@@ -1,6 +1,7 @@
 #include "assets/osmassiveadd.h"
 
 #include <QAction>
+#include <QComboBox>
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QScreen>
@@ -10,7 +11,7 @@
 #include "assets/documenthost.h"
 #include "assets/documentwindows.h"
 #include "assets/core/massadd.h"
-#include "assets/massaddframe.h"
+#include "assets/frameos.h"
 #include "db/dbcontext.h"
 #include "db/progress.h"
 #include "db/sysutilinteraction.h"
@@ -36,16 +37,16 @@ std::optional<int> numberKey(const QVariant& v)
     return ok ? std::optional<int>(n) : std::nullopt;
 }
 
-MassAddFilter filterOf(const FrameChoices& c)
+MassAddFilter filterOf(const TFrameOS& frame)
 {
     MassAddFilter f;
-    f.ojid = textKey(c.ojid);
-    f.lokacijaid = numberKey(c.lokacijaid);
-    f.amg = textKey(c.amg);
-    f.amgpid = textKey(c.amgpid);
-    f.grupaid = textKey(c.grupaid);
-    f.podgrupa = numberKey(c.podgrupa);
-    f.zapid = numberKey(c.zapid);
+    f.ojid = textKey(frame.cobOrgJed->currentData());
+    f.lokacijaid = numberKey(frame.cobLokacija->currentData());
+    f.amg = textKey(frame.cobAMG->currentData());
+    f.amgpid = textKey(frame.cobAMGP->currentData());
+    f.grupaid = textKey(frame.cobGrupa->currentData());
+    f.podgrupa = numberKey(frame.cobPodgrupa->currentData());
+    f.zapid = numberKey(frame.cobOdgovLice->currentData());
     return f;
 }
 
@@ -57,8 +58,10 @@ TfrmOSMassiveAdd::TfrmOSMassiveAdd(AssetDocumentHost& host, QWidget* parent) : Q
     setWindowTitle(QStringLiteral("Dodavanje vise stavki"));
     auto* layout = new QHBoxLayout(this);
 
-    FrameOS = newFilterFrame(this);
-    layout->addWidget(frameWidget(FrameOS), 1);
+    FrameOS = new TFrameOS(this);
+    FrameOS->setOrientation(Qt::Vertical);
+    FrameOS->openLists();
+    layout->addWidget(FrameOS, 1);
 
     tbKomande = new QToolBar(this);
     tbKomande->setObjectName(QStringLiteral("tbKomande"));
@@ -104,7 +107,7 @@ void TfrmOSMassiveAdd::btnDodajClick()
         // A header without a date has no asset acquired by it.
         if (const auto date = host_.documentDate()) {
             try {
-                ibs = selectMassAddAssets(work, filterOf(frameChoices(FrameOS)), *date);
+                ibs = selectMassAddAssets(work, filterOf(*FrameOS), *date);
             } catch (const std::exception& e) {
                 db::hideProgress();
                 ui.message(db::MessageKind::Error, QString::fromUtf8(e.what()));
@@ -153,7 +156,7 @@ void TfrmOSMassiveAdd::showEvent(QShowEvent* event)
 
 void TfrmOSMassiveAdd::done(int result)
 {
-    closeFrameLists(FrameOS);
+    FrameOS->closeLists();
     QDialog::done(result);
 }
 

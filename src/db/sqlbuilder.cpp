@@ -440,18 +440,18 @@ QString conjunctionWord(const QString& conjunction)
     return c;
 }
 
-SqlParams upperKeys(const SqlParams& params)
+NamedParams upperKeys(const NamedParams& params)
 {
-    SqlParams out;
+    NamedParams out;
     for (const auto& [name, value] : params)
         out[QString::fromStdString(name).toUpper().toStdString()] = value;
     return out;
 }
 
-SqlParams usedBy(const QString& sql, const SqlParams& params)
+NamedParams usedBy(const QString& sql, const NamedParams& params)
 {
-    SqlParams out;
-    const SqlParams all = upperKeys(params);
+    NamedParams out;
+    const NamedParams all = upperKeys(params);
     for (const QString& name : placeholderNames(sql)) {
         auto it = all.find(name.toStdString());
         if (it != all.end())
@@ -636,8 +636,8 @@ void addWhereCondition(const QString& condition, QString& statement, const QStri
 
 void addWhereCondition(const BoundSql& condition, BoundSql& statement, const QString& conjunction)
 {
-    const SqlParams given = upperKeys(condition.params);
-    SqlParams merged = upperKeys(statement.params);
+    const NamedParams given = upperKeys(condition.params);
+    NamedParams merged = upperKeys(statement.params);
     const QStringList used = placeholderNames(statement.sql);
     for (const QString& qname : placeholderNames(condition.sql)) {
         const std::string name = qname.toStdString();
@@ -747,7 +747,7 @@ QStringList placeholderNames(const QString& sql)
     return names;
 }
 
-void bindParams(fb::Statement& statement, const SqlParams& params)
+void bindParams(fb::Statement& statement, const NamedParams& params)
 {
     for (const auto& [name, value] : params)
         if (statement.hasParameter(name))

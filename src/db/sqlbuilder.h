@@ -18,13 +18,13 @@ class Statement;
 namespace os::db {
 
 // Values of the ":NAME" placeholders of a statement, keyed by the upper-case name.
-using SqlParams = std::map<std::string, fb::Value>;
+using NamedParams = std::map<std::string, fb::Value>;
 
 // Statement or condition text with ":NAME" placeholders, and their values.
 // Text from code goes into sql; anything a user typed goes into params.
 struct BoundSql {
     QString sql;
-    SqlParams params;
+    NamedParams params;
 };
 
 // A SELECT split into its clauses, each kept without its keyword. Only
@@ -39,7 +39,7 @@ public:
     QString having;
     QString orderBy;
     // Values for placeholders in the parts; buildBound() carries them along.
-    SqlParams params;
+    NamedParams params;
 
     // Fills the six parts from a SELECT. Words come back in upper case;
     // quoted literals and quoted identifiers keep their letters; comments
@@ -67,7 +67,7 @@ public:
     QStringList fields;
     QStringList conditions;
     // Values for placeholders used in conditions.
-    SqlParams params;
+    NamedParams params;
 
     void clear();
 };
@@ -101,6 +101,6 @@ QString orderByOf(const QString& statement);
 QStringList placeholderNames(const QString& sql);
 
 // Sets every value whose placeholder the prepared statement has.
-void bindParams(fb::Statement& statement, const SqlParams& params);
+void bindParams(fb::Statement& statement, const NamedParams& params);
 
 }  // namespace os::db

@@ -252,7 +252,7 @@ TEST(BoundSql, ConditionBringsItsValues)
     BoundSql statement{"SELECT * FROM T WHERE A = :A ORDER BY A", {{"A", std::int64_t{1}}}};
     addWhereCondition(BoundSql{"N = :n", {{"n", std::string("x")}}}, statement);
     EXPECT_EQ(statement.sql, "SELECT * FROM T  WHERE (A = :A ) and N = :n ORDER BY A");
-    EXPECT_EQ(statement.params, (SqlParams{{"A", std::int64_t{1}}, {"N", std::string("x")}}));
+    EXPECT_EQ(statement.params, (NamedParams{{"A", std::int64_t{1}}, {"N", std::string("x")}}));
 
     // the same condition with the same value is already there
     const BoundSql before = statement;
@@ -288,7 +288,7 @@ TEST(BoundSql, CountAndBuildKeepOnlyUsedValues)
     const BoundSql count = makeCountSql(BoundSql{"SELECT :P AS X, A FROM T WHERE B = :B ORDER BY A",
                                                  {{"P", std::int64_t{1}}, {"B", std::int64_t{2}}}});
     EXPECT_EQ(count.sql, "SELECT COUNT(*) FROM T WHERE B = :B ");
-    EXPECT_EQ(count.params, (SqlParams{{"B", std::int64_t{2}}}));
+    EXPECT_EQ(count.params, (NamedParams{{"B", std::int64_t{2}}}));
 
     TSQL sql;
     sql.parse("SELECT * FROM T WHERE A = :A");
@@ -297,7 +297,7 @@ TEST(BoundSql, CountAndBuildKeepOnlyUsedValues)
     sql.params["N"] = std::string("x");
     const BoundSql built = sql.buildBound();
     EXPECT_EQ(built.sql, "SELECT * FROM T WHERE A = :A AND N = :N");
-    EXPECT_EQ(built.params, (SqlParams{{"A", std::int64_t{1}}, {"N", std::string("x")}}));
+    EXPECT_EQ(built.params, (NamedParams{{"A", std::int64_t{1}}, {"N", std::string("x")}}));
 }
 
 TEST(BoundSql, PlaceholdersOutsideQuotesOnly)
