@@ -206,6 +206,7 @@ int main(int argc, char** argv)
             inst.emplace(cli::Installation::create(init));
             cli::DemoOptions demo;
             demo.assets = assetCount;
+            demo.recomputeCards = false;  // the first timed run is the one that changes every card
             cli::populateDemo(*inst, inst->aliases().front(), demo, [](const std::string& line) {
                 std::printf("  %s\n", line.c_str());
                 std::fflush(stdout);

@@ -7,10 +7,12 @@
 #include <cstdio>
 #include <map>
 #include <random>
+#include <stdexcept>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "assets/core/cardrecompute.h"
 #include "fb/statement.h"
 #include "fb/transaction.h"
 
@@ -1523,9 +1525,12 @@ void writePlan(fb::Attachment& att, const Plan& plan, const std::function<void(c
         }
     }
     batch.commit();
+}
 
-    // Header totals as the server sums them from the items; those of the kinds
-    // whose totals come from running values stay 0 until the cards are recomputed.
+// Header totals as the server sums them from the items; those of the kinds
+// whose totals come from running values stay 0 until the cards are recomputed.
+void sumDocuments(fb::Attachment& att, const std::function<void(const std::string&)>& log)
+{
     if (log)
         log("Sabiranje dokumenata...");
     att.executeImmediate("EXECUTE BLOCK AS DECLARE V SMALLINT; DECLARE B INTEGER; BEGIN "
@@ -1576,6 +1581,16 @@ void populateDemo(Installation& inst, const AliasInfo& alias, const DemoOptions&
     plan.year = year;
     Planner(plan, rng, std::max(1, options.assets)).run();
     writePlan(att, plan, log);
+    if (options.recomputeCards) {
+        say("Sredjivanje kartica...");
+        // Nothing in a freshly written demo can make a card invalid; a failure is an error of the demo itself.
+        struct Failing : assets::RecomputeMessages {
+            void error(const QString& text) override { throw std::runtime_error(text.toStdString()); }
+            void warning(const QString& text) override { throw std::runtime_error(text.toStdString()); }
+        } messages;
+        assets::recomputeAllCards(att, assets::PeriodMode::Months, messages);
+    }
+    sumDocuments(att, log);
 
     std::size_t docs = 0, items = 0;
     for (const auto& d : plan.documents)

@@ -13,6 +13,9 @@ struct DemoOptions {
     int assets = 300;
     std::uint32_t seed = 1;
     int year = 0;  // business year of the demo company (0: this year)
+    // Recompute every card before the documents are summed, so the demo shows
+    // written-off values as the client would have left them.
+    bool recomputeCards = true;
 };
 
 // The fixed demo logins (demo data only; written in the README).
