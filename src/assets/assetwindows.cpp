@@ -5,6 +5,7 @@
 #include "assets/grupaedit.h"
 #include "assets/amgpwindow.h"
 #include "assets/grupe.h"
+#include "assets/osdockinds.h"
 #include "assets/osnovsred.h"
 #include "shell/windowregistry.h"
 
@@ -16,6 +17,8 @@ void registerAssetWindows()
     shell::WindowRegistry::registerWindow(QStringLiteral("mnuAmGrupe"), &TfrmAmortGrup::open);
     shell::WindowRegistry::registerWindow(QStringLiteral("mnuPorAmGrupe"), &TfrmPoreskeAG::open);
     shell::WindowRegistry::registerWindow(QStringLiteral("mnuGrupeOS"), &TfrmGrupe::open);
+    for (int kind : {200, 202, 203, 204, 208, 210})
+        shell::WindowRegistry::registerDocumentWindow(kind, &openAssetDocument);
 }
 
 }  // namespace os::assets
