@@ -9,11 +9,13 @@
 #include <QTimer>
 
 #include <functional>
+#include <map>
 
 #include "assets/assetwindows.h"
 #include "assets/osnovsred.h"
+#include "cli/demodata.h"
 #include "documentfixture.h"
-#include "roadsteps.h"
+#include "assets/osmassiveadd.h"
 #include "shell/mainform.h"
 #include "shell/windowregistry.h"
 
@@ -78,11 +80,21 @@ TEST_F(DocumentRoad, DepreciationDocumentFromMenuToAssetList)
         w.btnSnimi->trigger();
         ASSERT_GT(w.documentNumber(), 0) << user.all().toStdString();
 
-        // mass add window: replaced by the core until the window is merged.
-        EXPECT_EQ(addAllQualifying(dm->context().db.work().attachment(), 208, w.documentNumber(), *w.documentDate()),
-                  2);
-        w.RefreshDocument(true);
+        // "Dodaj vise stavki": no filter, " Dodaj ", yes to the question, close.
+        bool added = false;
+        QTimer::singleShot(0, &w, [&] {
+            auto* add = w.findChild<os::assets::TfrmOSMassiveAdd*>();
+            ASSERT_NE(add, nullptr);
+            user.answers = {true};
+            add->btnDodaj->trigger();
+            added = true;
+            add->btnZatvori->trigger();
+        });
+        w.mnuDodajViseStavki->trigger();
+        EXPECT_TRUE(added);
         EXPECT_EQ(itemRows(w), 2);
+        EXPECT_TRUE(user.questions.last().contains(QStringLiteral("Dodati ukupno 2 stavki.")))
+            << user.all().toStdString();
 
         user.answers = {true};
         w.mnuSrediSveKartice->trigger();
@@ -110,6 +122,85 @@ TEST_F(DocumentRoad, DepreciationDocumentFromMenuToAssetList)
     EXPECT_EQ(written("A").toDouble(), 120.0);
     EXPECT_EQ(written("B").toDouble(), 80.0);
     EXPECT_EQ(written("C").toDouble(), 0.0);
+}
+
+// The same road on the demo company: three years of documents already on the
+// cards, the year-end depreciation added on top of them.
+class DemoRoad : public DocumentRoad {
+protected:
+    void SetUp() override
+    {
+        DocumentWindowTest::SetUp();
+        os::shell::WindowRegistry::clear();
+        os::assets::registerAssetWindows();
+        os::cli::DemoOptions demo;
+        demo.assets = 40;
+        demo.year = 2026;
+        os::cli::populateDemo(*inst->inst, inst->work, demo);
+    }
+
+    // OTPVRED of every asset as the asset list shows it.
+    static std::map<std::string, double> writtenOffInList()
+    {
+        os::assets::TfrmOsnovSred list;
+        list.qryOS->fetchAll();
+        std::map<std::string, double> out;
+        for (int r = 0; r < list.qryOS->rowCount(); ++r) {
+            list.qryOS->moveTo(r);
+            out[list.qryOS->fieldByName(QStringLiteral("IB")).asString().trimmed().toStdString()] =
+                list.qryOS->fieldByName(QStringLiteral("OTPVRED")).asString().toDouble();
+        }
+        return out;
+    }
+};
+
+TEST_F(DemoRoad, YearEndDepreciationOfTheDemoCompany)
+{
+    const auto before = writtenOffInList();
+    std::int64_t number = 0;
+    fromTheMenu([&](TpraDokument& w) {
+        EXPECT_GT(w.documentNumber(), 0);  // the demo's newest depreciation document
+        w.btnNovi->trigger();
+        w.edtDatum->setDate(QDate(2026, 12, 31));
+        w.btnSnimi->trigger();
+        number = w.documentNumber();
+        QTimer::singleShot(0, &w, [&] {
+            auto* add = w.findChild<os::assets::TfrmOSMassiveAdd*>();
+            ASSERT_NE(add, nullptr);
+            user.answers = {true};
+            add->btnDodaj->trigger();
+            add->btnZatvori->trigger();
+        });
+        w.mnuDodajViseStavki->trigger();
+        user.answers = {true};
+        w.mnuSrediSveKartice->trigger();
+        w.mnuPresaberi->trigger();
+        user.answers = {true};
+        w.btnZakljucaj->trigger();
+        EXPECT_TRUE(w.isLocked());
+    });
+    EXPECT_TRUE(user.texts(db::MessageKind::Error).isEmpty()) << user.all().toStdString();
+    const std::string doc = "VRDOK = 208 AND BRDOK = " + std::to_string(number);
+    ASSERT_EQ(scalar("SELECT COUNT(*) FROM OSKART WHERE " + doc),
+              scalar("SELECT COUNT(*) FROM OS WHERE DATNAB <= '2026-12-31'"));
+    EXPECT_GT(scalar("SELECT COUNT(*) FROM OSKART WHERE SADOTPIS > 0 AND " + doc), 0);
+    EXPECT_EQ(text("SELECT DUGUJE || ' ' || FLAG FROM OSDOK WHERE " + doc),
+              text("SELECT SUM(SADOTPIS) || ' 1' FROM OSKART WHERE " + doc));
+
+    // Every asset's written-off value grew by the depreciation of the document.
+    const auto after = writtenOffInList();
+    auto a = inst->attachWork();
+    fb::Transaction tr(a, fb::TxMode::Read);
+    fb::Statement items(tr, "SELECT IB, SADOTPIS FROM OSKART WHERE " + doc);
+    items.open();
+    int checked = 0;
+    while (items.fetch()) {
+        const std::string ib = fb::toText(items.value(std::size_t{0})).value_or("");
+        const double sadotpis = std::stod(fb::toText(items.value(std::size_t{1})).value_or("0"));
+        EXPECT_NEAR(after.at(ib), before.at(ib) + sadotpis, 0.005) << ib;
+        ++checked;
+    }
+    EXPECT_GT(checked, 0);
 }
 
 TEST_F(DocumentRoad, UserWithoutTheRightToCreateIsStoppedAtNovi)
