@@ -313,6 +313,7 @@ void TpraDokument::createItems()
 {
     dbgStavke = new forms::DbGrid(this);
     dbgStavke->setObjectName(QStringLiteral("dbgStavke"));
+    dbgStavke->setFitColumnsToTitles(true);
     lblTraziStavku = new QLabel(this);
     lblTraziStavku->setObjectName(QStringLiteral("lblTraziStavku"));
     edtTraziStavku = new QLineEdit(this);

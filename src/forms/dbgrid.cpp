@@ -1,9 +1,11 @@
 #include "forms/dbgrid.h"
 
+#include <QFontMetrics>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QMouseEvent>
 
+#include <algorithm>
 #include <exception>
 
 #include "db/sysutilinteraction.h"
@@ -86,6 +88,32 @@ DbGridColumn& DbGrid::addColumn(const QString& fieldName, const QString& title, 
     if (width > 0)
         c.setWidth(width);
     return c;
+}
+
+void DbGrid::showEvent(QShowEvent* event)
+{
+    QTableView::showEvent(event);
+    if (fitTitles_) {
+        fitTitles_ = false;
+        fitColumnsToTitles();
+    }
+}
+
+void DbGrid::fitColumnsToTitles()
+{
+    constexpr int kMaxWidth = 260;
+    constexpr int kNameWidth = 220;
+    const QFontMetrics metrics(horizontalHeader()->font());
+    for (int i = 0; i < columnCount(); ++i) {
+        DbGridColumn& c = column(i);
+        if (c.width() != DbGridColumn::kDefaultWidth)
+            continue;
+        // Room for the sort arrow next to the title.
+        int width = std::clamp(metrics.horizontalAdvance(c.title()) + 24, DbGridColumn::kDefaultWidth, kMaxWidth);
+        if (c.fieldName() == QLatin1String("NAZIV") || c.fieldName() == QLatin1String("OPIS"))
+            width = std::max(width, kNameWidth);
+        c.setWidth(width);
+    }
 }
 
 QStringList DbGrid::fieldNames() const

@@ -42,6 +42,10 @@ public:
     int findColumn(const QString& fieldName) const { return model_->findColumn(fieldName); }
     // Field names of the columns in position order.
     QStringList fieldNames() const;
+    // When the grid is first shown, columns still at the default width take
+    // the width of their titles (names get room for a name), so a window
+    // without a stored layout is readable. A stored layout restored later wins.
+    void setFitColumnsToTitles(bool on) { fitTitles_ = on; }
 
     // ---- Behaviour ----
     void setReadOnly(bool on);
@@ -100,8 +104,10 @@ protected:
     void mousePressEvent(QMouseEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
     void currentChanged(const QModelIndex& current, const QModelIndex& previous) override;
+    void showEvent(QShowEvent* event) override;
 
 private:
+    void fitColumnsToTitles();
     void applyColumnLayout(int position);
     void applyAllColumns();
     void datasetRowChanged(int row);
@@ -118,6 +124,7 @@ private:
     bool verLines_ = true;
     int anchor_ = -1;
     bool syncing_ = false;
+    bool fitTitles_ = false;
     QMetaObject::Connection rowConnection_;
     QMetaObject::Connection marksConnection_;
 };

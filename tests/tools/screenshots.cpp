@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "assets/assetwindows.h"
+#include "assets/osdockinds.h"
 #include "assets/osedit.h"
 #include "assets/osnovsred.h"
 #include "db/datamodule.h"
@@ -116,6 +117,12 @@ int main(int argc, char** argv)
          [&dm] {
              auto* w = new os::assets::TfrmOsEdit();
              w->ShowSingleRecord(QStringLiteral("IB"), {os::fb::Value{firstAsset(dm).toStdString()}}, 0);
+             return w;
+         }},
+        {"depreciation-document.png",
+         [] {
+             auto* w = new os::assets::TfrmDocAmort();
+             w->Prepare(208, -909);
              return w;
          }},
     };
