@@ -6,6 +6,7 @@
 #include "assets/amgpwindow.h"
 #include "assets/grupe.h"
 #include "assets/osdockinds.h"
+#include "assets/osdokporamort.h"
 #include "assets/osnovsred.h"
 #include "shell/windowregistry.h"
 
@@ -19,6 +20,7 @@ void registerAssetWindows()
     shell::WindowRegistry::registerWindow(QStringLiteral("mnuGrupeOS"), &TfrmGrupe::open);
     for (int kind : {200, 202, 203, 204, 208, 210})
         shell::WindowRegistry::registerDocumentWindow(kind, &openAssetDocument);
+    shell::WindowRegistry::registerDocumentWindow(TfrmOsDokPorAmort::kKind, &TfrmOsDokPorAmort::open);
 }
 
 }  // namespace os::assets

@@ -5,6 +5,7 @@
 #include <QVBoxLayout>
 
 #include "assets/core/cardrecompute.h"
+#include "assets/documentwindows.h"
 #include "assets/frameos.h"
 #include "assets/osedit.h"
 #include "db/datasetsql.h"
@@ -98,6 +99,17 @@ TfrmOsnovSred::TfrmOsnovSred(QWidget* owner) : TpraTabela(owner, nullptr)
     mnuSrediSveKartice = mnuAkcijeMenu->addAction(QStringLiteral("Sredi sve kartice"));
     mnuSrediSveKartice->setObjectName(QStringLiteral("mnuSrediSveKartice"));
     connect(mnuSrediSveKartice, &QAction::triggered, this, [this] { mnuSrediSveKarticeClick(); });
+    mnuKartica = mnuAkcijeMenu->addAction(QStringLiteral("Kartica osnovnog sredstva"));
+    mnuKartica->setObjectName(QStringLiteral("mnuKartica"));
+    mnuKartica->setCheckable(true);
+    mnuKartica->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_K));
+    addAction(mnuKartica);
+    connect(mnuKartica, &QAction::toggled, this, [this](bool on) {
+        if (on && !card_)
+            card_ = openCardWindow(this, qryOS, mnuKartica);
+        else if (!on && card_)
+            card_->close();
+    });
 
     FrameOS->openLists();
     OpenData();
@@ -178,8 +190,11 @@ void TfrmOsnovSred::mnuSrediSveKarticeClick()
 void TfrmOsnovSred::closeEvent(QCloseEvent* event)
 {
     TpraTabela::closeEvent(event);
-    if (event->isAccepted())
+    if (event->isAccepted()) {
+        if (card_)
+            card_->close();
         FrameOS->closeLists();
+    }
 }
 
 }  // namespace os::assets

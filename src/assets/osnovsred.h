@@ -30,6 +30,7 @@ public:
     TFrameOS* FrameOS = nullptr;
     QAction* btnFilter = nullptr;        // "Filtriraj"
     QAction* mnuSrediSveKartice = nullptr;
+    QAction* mnuKartica = nullptr;       // "Kartica osnovnog sredstva", checkable
 
     bool OpenData() override;
 
@@ -41,12 +42,15 @@ public:
 
     // The edit window "Detalji" keeps (nullptr before the first use).
     TfrmOsEdit* editWindow() const { return edit_.data(); }
+    // The card window while "Kartica osnovnog sredstva" is ticked.
+    QWidget* cardWindow() const { return card_.data(); }
 
 protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
     QPointer<TfrmOsEdit> edit_;
+    QPointer<QWidget> card_;
 };
 
 }  // namespace os::assets

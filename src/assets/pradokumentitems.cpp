@@ -357,10 +357,9 @@ void TpraDokument::ensureItemsSetUp()
             Qt::QueuedConnection);
     };
     SetUpItems(*qryStav, *dbgStavke);
-    if (dayMode_) {
-        const int c = dbgStavke->findColumn(QStringLiteral("BROJMES"));
-        if (c >= 0)
-            dbgStavke->column(c).setTitle(QStringLiteral("Broj dana"));
+    // Only items that have a period column (the tax lines have none).
+    if (const int c = dbgStavke->findColumn(QStringLiteral("BROJMES")); dayMode_ && c >= 0) {
+        dbgStavke->column(c).setTitle(QStringLiteral("Broj dana"));
         qryStav->defineField(QStringLiteral("BROJMES")).setLabel(QStringLiteral("Broj dana"));
     }
     dbgStavke->setDataset(qryStav);
