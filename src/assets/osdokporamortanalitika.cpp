@@ -31,6 +31,7 @@ TPorAmortAnalitika::TPorAmortAnalitika(QWidget* parent) : QWidget(parent)
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     dbgAnalitika = new forms::DbGrid(this);
+    dbgAnalitika->setFitColumnsToTitles(true);
     dbgAnalitika->setObjectName(QStringLiteral("dbgAnalitika"));
     dbgAnalitika->setReadOnly(true);
     layout->addWidget(dbgAnalitika);

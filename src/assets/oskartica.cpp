@@ -132,6 +132,7 @@ TfrmOSKartica::TfrmOSKartica(QWidget* owner, forms::TCaller* caller) : TpraTabel
     connect(FrameDatumi->dtpDoDana, &QDateEdit::dateChanged, this, [this] { btnFilter->setEnabled(true); });
     connect(btnFilter, &QAction::triggered, this, [this] { OpenData(); });
 
+    dbgTabela->setFitColumnsToTitles(true);
     dbgTabela->setItemDelegate(new CardDelegate(dbgTabela));
     qryKart = forms::makeWorkDataset(this);
     if (qryKart) {

@@ -91,6 +91,7 @@ TfrmOsnovSred::TfrmOsnovSred(QWidget* owner) : TpraTabela(owner, nullptr)
             if (c.shown)
                 dbgTabela->addColumn(QString::fromLatin1(c.name), QString::fromLatin1(c.title));
         }
+        dbgTabela->setFitColumnsToTitles(true);
         setDataset(qryOS);
     }
 

@@ -103,13 +103,19 @@ void DbGrid::fitColumnsToTitles()
 {
     constexpr int kMaxWidth = 260;
     constexpr int kNameWidth = 220;
-    const QFontMetrics metrics(horizontalHeader()->font());
+    constexpr int kSampleRows = 50;
+    const QFontMetrics titles(horizontalHeader()->font());
+    const QFontMetrics cells(font());
+    const int rows = std::min(model_->rowCount(), kSampleRows);
     for (int i = 0; i < columnCount(); ++i) {
         DbGridColumn& c = column(i);
         if (c.width() != DbGridColumn::kDefaultWidth)
             continue;
         // Room for the sort arrow next to the title.
-        int width = std::clamp(metrics.horizontalAdvance(c.title()) + 24, DbGridColumn::kDefaultWidth, kMaxWidth);
+        int width = titles.horizontalAdvance(c.title()) + 24;
+        for (int r = 0; r < rows; ++r)
+            width = std::max(width, cells.horizontalAdvance(model_->index(r, i).data().toString()) + 12);
+        width = std::clamp(width, DbGridColumn::kDefaultWidth, kMaxWidth);
         if (c.fieldName() == QLatin1String("NAZIV") || c.fieldName() == QLatin1String("OPIS"))
             width = std::max(width, kNameWidth);
         c.setWidth(width);

@@ -43,8 +43,9 @@ public:
     // Field names of the columns in position order.
     QStringList fieldNames() const;
     // When the grid is first shown, columns still at the default width take
-    // the width of their titles (names get room for a name), so a window
-    // without a stored layout is readable. A stored layout restored later wins.
+    // the width of their titles and first rows (names get room for a name), so
+    // a window without a stored layout is readable. A stored layout restored
+    // later wins.
     void setFitColumnsToTitles(bool on) { fitTitles_ = on; }
 
     // ---- Behaviour ----

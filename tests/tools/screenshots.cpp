@@ -5,6 +5,7 @@
 //
 //   os_screenshots [--out DIR] [--admin PATH-TO-os-admin]
 
+#include <QAction>
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -18,10 +19,14 @@
 #include <cstdio>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <vector>
 
 #include "assets/assetwindows.h"
+#include "assets/core/assetdocument.h"
+#include "assets/core/taxdepreciation.h"
 #include "assets/osdockinds.h"
+#include "assets/osdokporamort.h"
 #include "assets/osedit.h"
 #include "assets/osnovsred.h"
 #include "db/datamodule.h"
@@ -106,6 +111,8 @@ int main(int argc, char** argv)
     if (answer.outcome != os::shell::LoginFlow::Outcome::Accepted || !flow.afterLogin())
         return fail("login refused:", answer.message);
 
+    // The list a card window follows.
+    std::unique_ptr<os::assets::TfrmOsnovSred> owner;
     // One line per window: the file and how the window is opened.
     struct Shot {
         const char* file;
@@ -124,6 +131,26 @@ int main(int argc, char** argv)
              auto* w = new os::assets::TfrmDocAmort();
              w->Prepare(208, -909);
              return w;
+         }},
+        {"tax-depreciation-document.png",
+         [&dm] {
+             // The demo has no tax document: the year's one, computed as the window's command does.
+             auto header = os::assets::newDocumentHeader(dm.context(), 209);
+             header.datum = os::fb::Date{std::chrono::year{2026}, std::chrono::month{12}, std::chrono::day{31}};
+             if (os::assets::createDocument(dm.context(), header).ok())
+                 os::assets::computeTaxDepreciation(dm.connections().work().attachment(),
+                                                    static_cast<int>(header.brdok), os::assets::PeriodMode::Months);
+             auto* w = new os::assets::TfrmOsDokPorAmort();
+             w->Prepare(209, -909);
+             w->showAnalytics(true);
+             w->qryStav->moveTo(2);  // a group with acquisitions in the year
+             return w;
+         }},
+        {"asset-card.png",
+         [&owner] {
+             owner = std::make_unique<os::assets::TfrmOsnovSred>();
+             owner->mnuKartica->trigger();
+             return owner->cardWindow();
          }},
     };
 
