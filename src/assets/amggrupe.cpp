@@ -91,17 +91,7 @@ void TfrmAmortGrup::open(QWidget* parent)
 
 void TfrmAmortGrup::OpenDetail()
 {
-    if (!qryTabela2 || !qryTabela)
-        return;
-    try {
-        qryTabela2->close();
-        fb::Value id;
-        if (qryTabela->isActive() && qryTabela->currentRow() >= 0)
-            id = qryTabela->fieldByName(QStringLiteral("AMGID")).value();
-        qryTabela2->setParam(QStringLiteral("amgid"), id);
-        qryTabela2->open();
-    } catch (...) {
-    }
+    reopenDetailBy(qryTabela, QStringLiteral("AMGID"), QStringLiteral("amgid"));
 }
 
 void TfrmAmortGrup::rereadMaster()

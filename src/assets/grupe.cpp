@@ -165,17 +165,7 @@ bool TfrmGrupe::OpenData()
 
 void TfrmGrupe::OpenDetail()
 {
-    if (!qryTabela2 || !qryTabela)
-        return;
-    try {
-        qryTabela2->close();
-        fb::Value id;
-        if (qryTabela->isActive() && qryTabela->currentRow() >= 0)
-            id = qryTabela->fieldByName(QStringLiteral("GRUPAID")).value();
-        qryTabela2->setParam(QStringLiteral("GRUPAID"), id);
-        qryTabela2->open();
-    } catch (...) {
-    }
+    reopenDetailBy(qryTabela, QStringLiteral("GRUPAID"), QStringLiteral("GRUPAID"));
 }
 
 void TfrmGrupe::updateSyncObject()

@@ -15,6 +15,8 @@
 #include "fb/error.h"
 #include "fb/statement.h"
 #include "fb/transaction.h"
+#include "forms/caller.h"
+#include "forms/dbgrid.h"
 #include "forms/pratabelaenv.h"
 
 namespace os::assets {
@@ -521,6 +523,32 @@ void TfrmOsEdit::DeleteRecord(const QString&)
     db::Interaction::install(previous);
     if (qryDetalj->isEmpty() && Caller && Caller->SyncAfterSave != 0)
         SyncCallerList(SyncDeleted);
+}
+
+void TfrmOsEdit::NewFromList(forms::TpraTabela& list, db::Dataset* assets)
+{
+    if (!list.checkRight(list.RightsObjectId, 'I',
+                         QStringLiteral("Dodavanje podataka nije dozvoljeno. Nedovoljna prava!")))
+        return;
+    TfrmOsEdit window(&list, new forms::TCaller(&list, list.btnNew, assets, list.dbgTabela, list.btnRefresh, 1));
+    window.ShowNewRecord(QStringLiteral("IB"), list.SortFields, list.sortIndex());
+}
+
+void TfrmOsEdit::DetailFromList(forms::TpraTabela& list, db::Dataset* assets, QPointer<TfrmOsEdit>& kept)
+{
+    if (!list.checkRight(list.RightsObjectId, 'V', QStringLiteral("Trazena akcija vam nije dozvoljena!")))
+        return;
+    if (!assets || !assets->isActive() || assets->isEmpty())
+        return;
+    if (!kept) {
+        kept = new TfrmOsEdit(&list, new forms::TCaller(&list, list.btnDetail, assets, list.dbgTabela,
+                                                        list.btnRefresh, 1));
+        kept->setAttribute(Qt::WA_DeleteOnClose);
+        kept->ShowRecord(QStringLiteral("IB"), {}, list.sortIndex(), list.SortFields);
+    } else {
+        kept->show();
+        kept->raise();
+    }
 }
 
 }  // namespace os::assets

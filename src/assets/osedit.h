@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QPointer>
 #include <QString>
 
 #include <optional>
@@ -8,6 +9,7 @@
 
 #include "assets/core/inventorynumber.h"
 #include "forms/praedit.h"
+#include "forms/pratabela.h"
 
 class QCheckBox;
 class QComboBox;
@@ -25,6 +27,13 @@ public:
     // The form takes ownership of caller.
     explicit TfrmOsEdit(QWidget* owner = nullptr, forms::TCaller* caller = nullptr);
     ~TfrmOsEdit() override;
+
+    // "Novi" of a list of assets (the asset list, the picker): a new asset,
+    // the list brought up to date after the save.
+    static void NewFromList(forms::TpraTabela& list, db::Dataset* assets);
+    // "Detalji" of a list of assets: the window kept in `kept`, made once for
+    // the list's current asset.
+    static void DetailFromList(forms::TpraTabela& list, db::Dataset* assets, QPointer<TfrmOsEdit>& kept);
 
     // ---- Controls ----
     QLineEdit* edtIB = nullptr;

@@ -716,6 +716,11 @@ void TpraDokument::Prepare(int kind, std::int64_t number, std::optional<std::int
 int TpraDokument::OpenDocument(int kind, std::int64_t number, std::optional<std::int64_t> itemToSelect)
 {
     Prepare(kind, number, itemToSelect);
+    return runModal();
+}
+
+int TpraDokument::runModal()
+{
     setWindowModality(Qt::ApplicationModal);
     show();
     QEventLoop loop;
@@ -730,14 +735,7 @@ int TpraDokument::OpenNewDocument(int kind)
 {
     Prepare(kind, kNewest);
     NoviClick();
-    setWindowModality(Qt::ApplicationModal);
-    show();
-    QEventLoop loop;
-    loop_ = &loop;
-    if (isVisible())
-        loop.exec();
-    const std::int64_t shown = currentNumber();
-    return shown >= 0 ? static_cast<int>(shown) : -1;
+    return runModal();
 }
 
 void TpraDokument::showEvent(QShowEvent* event)

@@ -319,6 +319,8 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // Shows the window modally until it closes; the number of the document shown then, or -1.
+    int runModal();
     void createDatasets();
     void createHeader();
     void createItems();

@@ -337,26 +337,12 @@ void TfrmSearchOS::focusSearch()
 
 void TfrmSearchOS::btnNewClick()
 {
-    if (!checkRight(RightsObjectId, 'I', QStringLiteral("Dodavanje podataka nije dozvoljeno. Nedovoljna prava!")))
-        return;
-    TfrmOsEdit window(this, new forms::TCaller(this, btnNew, qryOS, dbgTabela, btnRefresh, 1));
-    window.ShowNewRecord(QStringLiteral("IB"), SortFields, sortIndex());
+    TfrmOsEdit::NewFromList(*this, qryOS);
 }
 
 void TfrmSearchOS::btnDetailClick()
 {
-    if (!checkRight(RightsObjectId, 'V', QStringLiteral("Trazena akcija vam nije dozvoljena!")))
-        return;
-    if (!qryOS || !qryOS->isActive() || qryOS->isEmpty())
-        return;
-    if (!edit_) {
-        edit_ = new TfrmOsEdit(this, new forms::TCaller(this, btnDetail, qryOS, dbgTabela, btnRefresh, 1));
-        edit_->setAttribute(Qt::WA_DeleteOnClose);
-        edit_->ShowRecord(QStringLiteral("IB"), {}, sortIndex(), SortFields);
-    } else {
-        edit_->show();
-        edit_->raise();
-    }
+    TfrmOsEdit::DetailFromList(*this, qryOS, edit_);
 }
 
 void TfrmSearchOS::btnDeleteClick()

@@ -130,6 +130,22 @@ bool TpraDveTabele::IsMasterActive()
 
 void TpraDveTabele::OpenDetail() {}
 
+void TpraDveTabele::reopenDetailBy(const db::Dataset* master, const QString& masterField, const QString& parameter)
+{
+    if (!qryTabela2 || !master)
+        return;
+    // A detail that cannot be opened stays closed; the master is still usable.
+    try {
+        qryTabela2->close();
+        fb::Value id;
+        if (master->isActive() && master->currentRow() >= 0)
+            id = master->fieldByName(masterField).value();
+        qryTabela2->setParam(parameter, id);
+        qryTabela2->open();
+    } catch (...) {
+    }
+}
+
 bool TpraDveTabele::gridRecordFilter(db::Dataset& row)
 {
     const QString text = edtTrazi ? edtTrazi->text().trimmed() : QString();

@@ -44,6 +44,9 @@ public:
     virtual bool IsMasterActive();
     // Slot 12: re-open the detail rows for the current master row.
     virtual void OpenDetail();
+    // The usual OpenDetail: qryTabela2 re-opened with its parameter set to the
+    // master's key field of the current row (null when there is none).
+    void reopenDetailBy(const db::Dataset* master, const QString& masterField, const QString& parameter);
 
     bool OpenData() override;
     bool SaveChanges(bool silent) override;
