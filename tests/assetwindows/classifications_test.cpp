@@ -33,6 +33,7 @@
 #include "fb/transaction.h"
 #include "forms/pratabelaenv.h"
 #include "support/installfixture.h"
+#include "support/scripteduser.h"
 #include "support/qtapp.h"
 #include "support/testenv.h"
 
@@ -52,45 +53,7 @@ using os::assets::TfrmGrupaEdit;
 using os::assets::TfrmGrupe;
 using os::assets::TfrmPoreskeAG;
 
-// Keeps what the windows say and answers their questions from a queue
-// (Yes when it is empty).
-class User : public db::Interaction {
-public:
-    void message(db::MessageKind kind, const QString& text, const QString& = {}) override
-    {
-        shown.push_back({kind, text});
-    }
-    bool confirm(const QString& text, const QString& = {}) override
-    {
-        questions << text;
-        if (answers.empty())
-            return true;
-        const bool a = answers.front();
-        answers.pop_front();
-        return a;
-    }
-    std::optional<QString> askText(const QString&, const QString&, const QString& value) override { return value; }
-    void setBusy(bool) override {}
-
-    QString all() const
-    {
-        QStringList out;
-        for (const auto& [k, t] : shown)
-            out << t;
-        return out.join(QStringLiteral(" | "));
-    }
-    bool saw(db::MessageKind kind, const QString& text) const
-    {
-        for (const auto& [k, t] : shown)
-            if (k == kind && t == text)
-                return true;
-        return false;
-    }
-
-    std::vector<std::pair<db::MessageKind, QString>> shown;
-    QStringList questions;
-    std::deque<bool> answers;
-};
+using User = os::test::ScriptedUser;
 
 class Classifications : public testing::Test {
 protected:
@@ -281,7 +244,7 @@ TEST_F(GroupRules, MovingAGroupMovesItsAssetsToo)
         exec("INSERT INTO PPGRUPAVPC (PPID, GRUPAID) VALUES (7, 'OPR')");
         if (c.priceClash)
             exec("INSERT INTO PPGRUPAVPC (PPID, GRUPAID) VALUES (7, 'VOZ')");
-        user.shown.clear();
+        user.messages.clear();
         user.answers = {c.answer};
 
         auto form = openGroup("OPR");
@@ -299,7 +262,7 @@ TEST_F(GroupRules, MovingAGroupMovesItsAssetsToo)
         if (c.message)
             EXPECT_EQ(user.all(), QString::fromLatin1(c.message));
         else
-            EXPECT_TRUE(user.shown.empty()) << user.all().toStdString();
+            EXPECT_TRUE(user.messages.empty()) << user.all().toStdString();
         ASSERT_FALSE(user.questions.isEmpty());
         EXPECT_TRUE(user.questions.last().contains(QStringLiteral("prebacite na grupu Vozila?")))
             << user.questions.last().toStdString();
@@ -336,7 +299,7 @@ TEST_F(GroupRules, DeletingAGroupFollowsItsRules)
             exec(c.before);
             exec("UPDATE ROBA SET GRUPAID = 'VOZ', PODGRUPA = NULL WHERE GRUPAID = 'OPR'");
         }
-        user.shown.clear();
+        user.messages.clear();
         user.questions.clear();
         auto form = openGroup(c.group);
         form->btnDelete->trigger();
@@ -447,7 +410,7 @@ TEST_F(GroupRules, PagesShowAndAddTheGroupsRows)
             values << f->asString().trimmed();
         EXPECT_EQ(values.join(u'|'), QString::fromLatin1(c.shown));
     }
-    EXPECT_TRUE(user.shown.empty()) << user.all().toStdString();
+    EXPECT_TRUE(user.messages.empty()) << user.all().toStdString();
 
     form->PageControl->setCurrentWidget(form->tsPodgrupe);
     form->qryPodgrupe->append();
@@ -477,7 +440,7 @@ TEST_F(GroupRules, MarginIsWrittenIntoTheGoods)
         exec("INSERT INTO ROBA (ROBAID, NAZIV, GRUPAID, MARZA) VALUES (2, 'Prazna', 'OPR', NULL)");
         exec("INSERT INTO ROBA (ROBAID, NAZIV, GRUPAID, MARZA) VALUES (3, 'Sa marzom', 'OPR', 30)");
         exec("INSERT INTO ROBA (ROBAID, NAZIV, GRUPAID, MARZA) VALUES (4, 'Druga grupa', 'VOZ', 5)");
-        user.shown.clear();
+        user.messages.clear();
         user.questions.clear();
         auto form = openGroup("OPR");
         (c.onlyZero ? form->mnuMarzaNula : form->mnuMarzaSvi)->trigger();

@@ -30,6 +30,7 @@
 #include "forms/pratabelaenv.h"
 #include "support/installfixture.h"
 #include "support/qtapp.h"
+#include "support/scripteduser.h"
 #include "support/testenv.h"
 
 namespace doctest {
@@ -37,43 +38,7 @@ namespace doctest {
 namespace db = os::db;
 namespace fb = os::fb;
 
-// Answers questions from a queue (Yes when empty) and keeps the messages.
-class ScriptedUser : public db::Interaction {
-public:
-    void message(db::MessageKind kind, const QString& text, const QString& = {}) override
-    {
-        messages.push_back({kind, text});
-    }
-    bool confirm(const QString& text, const QString& = {}) override
-    {
-        questions << text;
-        if (answers.empty())
-            return true;
-        const bool a = answers.front();
-        answers.pop_front();
-        return a;
-    }
-    std::optional<QString> askText(const QString&, const QString&, const QString& value) override { return value; }
-    void setBusy(bool) override {}
-    QStringList texts(db::MessageKind kind) const
-    {
-        QStringList out;
-        for (const auto& [k, t] : messages)
-            if (k == kind)
-                out << t;
-        return out;
-    }
-    QString all() const
-    {
-        QStringList out;
-        for (const auto& m : messages)
-            out << m.second;
-        return out.join(QStringLiteral(" | "));
-    }
-    std::vector<std::pair<db::MessageKind, QString>> messages;
-    QStringList questions;
-    std::deque<bool> answers;
-};
+using os::test::ScriptedUser;
 
 // Keeps the titles of the progress shown.
 class ProgressTitles : public db::Progress {

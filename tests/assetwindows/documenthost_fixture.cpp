@@ -14,30 +14,6 @@
 
 namespace os::test::docwin {
 
-void ScriptedUser::message(db::MessageKind kind, const QString& text, const QString&)
-{
-    messages.push_back({kind, text});
-}
-
-bool ScriptedUser::confirm(const QString& text, const QString&)
-{
-    questions << text;
-    if (answers.empty())
-        return true;
-    const bool a = answers.front();
-    answers.pop_front();
-    return a;
-}
-
-QStringList ScriptedUser::texts(db::MessageKind kind) const
-{
-    QStringList out;
-    for (const auto& [k, t] : messages)
-        if (k == kind)
-            out << t;
-    return out;
-}
-
 std::vector<ItemColumn> itemColumnsOf(int kind)
 {
     switch (kind) {

@@ -24,6 +24,7 @@
 #include "db/rights.h"
 #include "db/sysutilinteraction.h"
 #include "fb/value.h"
+#include "support/scripteduser.h"
 #include "support/installfixture.h"
 #include "support/testenv.h"
 
@@ -35,20 +36,6 @@ class DbGrid;
 }
 
 namespace os::test::docwin {
-
-// Answers questions from a queue (Yes when empty) and keeps what was shown.
-class ScriptedUser : public db::Interaction {
-public:
-    void message(db::MessageKind kind, const QString& text, const QString& = {}) override;
-    bool confirm(const QString& text, const QString& = {}) override;
-    std::optional<QString> askText(const QString&, const QString&, const QString& value) override { return value; }
-    void setBusy(bool) override {}
-    QStringList texts(db::MessageKind kind) const;
-
-    std::vector<std::pair<db::MessageKind, QString>> messages;
-    QStringList questions;
-    std::deque<bool> answers;
-};
 
 // One column of the stand-in document's item grid.
 struct ItemColumn {

@@ -1,0 +1,58 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+#include <deque>
+#include <optional>
+#include <utility>
+#include <vector>
+
+#include "db/sysutilinteraction.h"
+
+namespace os::test {
+
+// Stands in for the user at the message boxes: answers questions from a
+// queue (Yes when it is empty) and keeps every message shown.
+class ScriptedUser : public db::Interaction {
+public:
+    void message(db::MessageKind kind, const QString& text, const QString& = {}) override
+    {
+        messages.push_back({kind, text});
+    }
+    bool confirm(const QString& text, const QString& = {}) override
+    {
+        questions << text;
+        if (answers.empty())
+            return true;
+        const bool a = answers.front();
+        answers.pop_front();
+        return a;
+    }
+    std::optional<QString> askText(const QString&, const QString&, const QString& value) override { return value; }
+    void setBusy(bool) override {}
+
+    QStringList texts(db::MessageKind kind) const
+    {
+        QStringList out;
+        for (const auto& [k, t] : messages)
+            if (k == kind)
+                out << t;
+        return out;
+    }
+    bool saw(db::MessageKind kind, const QString& text) const { return texts(kind).contains(text); }
+    // Every message, for failure output.
+    QString all() const
+    {
+        QStringList out;
+        for (const auto& m : messages)
+            out << m.second;
+        return out.join(QStringLiteral(" | "));
+    }
+
+    std::vector<std::pair<db::MessageKind, QString>> messages;
+    QStringList questions;
+    std::deque<bool> answers;
+};
+
+}  // namespace os::test
