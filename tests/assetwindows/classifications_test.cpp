@@ -12,11 +12,7 @@
 #include <QTest>
 #include <QTimer>
 
-#include <deque>
-#include <memory>
-#include <optional>
 #include <string>
-#include <utility>
 #include <vector>
 
 #include "assets/amgedit.h"
@@ -24,18 +20,8 @@
 #include "assets/amgpwindow.h"
 #include "assets/grupaedit.h"
 #include "assets/grupe.h"
-#include "db/datamodule.h"
+#include "assetwindows/clientfixture.h"
 #include "db/datasetsql.h"
-#include "db/rights.h"
-#include "db/settings.h"
-#include "db/sysutilinteraction.h"
-#include "fb/statement.h"
-#include "fb/transaction.h"
-#include "forms/pratabelaenv.h"
-#include "support/installfixture.h"
-#include "support/scripteduser.h"
-#include "support/qtapp.h"
-#include "support/testenv.h"
 
 // Readable failures of text comparisons.
 inline void PrintTo(const QString& s, std::ostream* os)
@@ -53,45 +39,28 @@ using os::assets::TfrmGrupaEdit;
 using os::assets::TfrmGrupe;
 using os::assets::TfrmPoreskeAG;
 
-using User = os::test::ScriptedUser;
-
-class Classifications : public testing::Test {
+// Every test on a fresh installation: they change the classification
+// tables as they come seeded.
+class Classifications : public os::test::ClientFixture {
 protected:
     static void SetUpTestSuite() { os::test::ensureApplication<QApplication>(); }
+    static void TearDownTestSuite() {}
 
     void SetUp() override
     {
-        db::Settings::setCurrent(db::SettingsLocation::inFolder(QString::fromStdString(settingsDir.path().string())));
-        previous_ = db::Interaction::install(&user);
-        os::forms::installYesNoCancelAnswerer([](const QString&) { return os::forms::SaveAnswer::Yes; });
-        install = std::make_unique<os::test::TestInstallation>();
-        dm = std::make_unique<db::DataModule>();
-        dm->connections().connectConfig(install->inst->configConnection(), {});
-        dm->connections().selectAlias(install->work.name, install->work.connection);
-        dm->connections().connectWork();
-        dm->login().userId = 1;
-        dm->login().loggedIn = true;
-        dm->rights().setLoaded(1, {});
+        // A window closed with unsaved changes saves them.
+        leaveAnswer = os::forms::SaveAnswer::Yes;
+        ClientFixture::SetUp();
     }
-
-    void TearDown() override
-    {
-        dm.reset();
-        os::forms::installYesNoCancelAnswerer({});
-        db::Interaction::install(previous_);
-        db::Settings::setCurrent(db::SettingsLocation::inFolder(QStringLiteral("/proc/ostest-no-settings")));
-    }
-
-    void exec(const std::string& sql)
-    {
-        dm->connections().work().attachment().executeImmediate(sql, fb::TxMode::Write);
-    }
+    std::vector<std::string> emptiedTables() const override { return {}; }
+    void prepareWork() override {}
 
     // The rows of a statement, each as its values joined by "|".
-    QStringList rows(const std::string& sql)
+    static QStringList rows(const std::string& sql)
     {
         QStringList out;
-        fb::Transaction tr(dm->connections().work().attachment(), fb::TxMode::Read);
+        auto a = inst->attachWork();
+        fb::Transaction tr(a, fb::TxMode::Read);
         fb::Statement st(tr, sql);
         st.open();
         while (st.fetch()) {
@@ -102,14 +71,6 @@ protected:
         }
         return out;
     }
-
-    os::test::TempDir settingsDir{"ostest-classif-settings"};
-    User user;
-    std::unique_ptr<os::test::TestInstallation> install;
-    std::unique_ptr<db::DataModule> dm;
-
-private:
-    db::Interaction* previous_ = nullptr;
 };
 
 // A group typed into the edit window keeps the defaults it was not given;

@@ -2,18 +2,20 @@
 
 // A logged-in client over a whole installation, for the windows that an
 // asset document or the asset list opens: a data module on the working
-// database, questions answered from a queue, messages kept.
+// database, questions answered from a queue, messages kept, the question
+// about unsaved changes answered and recorded.
 
 #include <gtest/gtest.h>
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QStringList>
 #include <QTest>
 
-#include <deque>
+#include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
-#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -33,10 +35,10 @@
 
 namespace os::test {
 
-using QueuedUser = ScriptedUser;
-
 class ClientFixture : public testing::Test {
 protected:
+    // One installation per suite. A suite that hides this with one making
+    // none gets a fresh installation for every test instead.
     static void SetUpTestSuite()
     {
         ensureApplication<QApplication>();
@@ -50,21 +52,28 @@ protected:
 
     void SetUp() override
     {
+        if (inst == nullptr) {
+            ensureApplication<QApplication>();
+            inst = new TestInstallation();
+            ownInstallation_ = true;
+        }
         db::Settings::setCurrent(db::SettingsLocation::inFolder(QString::fromStdString(settingsDir.path().string())));
         previous_ = db::Interaction::install(&user);
-        forms::installYesNoCancelAnswerer([](const QString&) { return forms::SaveAnswer::No; });
-        for (const char* table : {"OS_AMORT_P", "OSKART", "OSDOK", "OS", "AMGP", "AMG", "ISTUPL", "STAVKA", "ROBA",
-                                  "DOKUMENT"})
-            exec(std::string("DELETE FROM ") + table);
-        setParameter("mesec_dan", "0");
+        forms::installYesNoCancelAnswerer([this](const QString& text) {
+            leaveQuestions << text;
+            return leaveAnswer;
+        });
+        for (const std::string& table : emptiedTables())
+            exec("DELETE FROM " + table);
+        prepareWork();
         dm = std::make_unique<db::DataModule>();
         dm->connectConfig(inst->inst->configConnection(),
                           db::Credentials{"SYSDBA", inst->inst->secret(db::SecretStore::kSysPass), ""});
         dm->selectAlias(inst->work.name, inst->work.connection);
         dm->connectWork();
-        dm->login().userId = 1;
+        dm->login().userId = kUserId;
         dm->login().loggedIn = true;
-        dm->rights().setLoaded(1, {});
+        setRights({});
     }
 
     void TearDown() override
@@ -73,21 +82,43 @@ protected:
         forms::installYesNoCancelAnswerer({});
         db::Interaction::install(previous_);
         db::Settings::setCurrent(db::SettingsLocation::inFolder(QStringLiteral("/proc/ostest-no-settings")));
+        if (ownInstallation_) {
+            delete inst;
+            inst = nullptr;
+            ownInstallation_ = false;
+        }
     }
 
+    // Emptied before each test, in this order (children before parents);
+    // an entry may carry a condition ("GRUPA WHERE VRSTA = 7").
+    virtual std::vector<std::string> emptiedTables() const
+    {
+        return {"OS_AMORT_P", "OSKART", "OSDOK", "OS", "AMGP", "AMG", "ISTUPL", "STAVKA", "ROBA", "DOKUMENT"};
+    }
+    // Runs after the emptying, before the data module connects.
+    virtual void prepareWork() { setParameter("mesec_dan", "0"); }
+
+    // Rights rows of the logged-in user; none means every right.
+    void setRights(std::map<int, db::RightRow> rows) { dm->rights().setLoaded(kUserId, std::move(rows)); }
+
+    // One statement on the working database, committed.
     static void exec(const std::string& sql)
     {
         auto a = inst->attachWork();
         a.executeImmediate(sql, fb::TxMode::Write);
     }
-    static void setParameter(const std::string& name, const std::string& value)
+    static void setParameter(const std::string& name, const std::string& value, const std::string& type = "I")
     {
         auto a = inst->attachWork();
         fb::Transaction tr(a, fb::TxMode::Write);
-        fb::Statement(tr, "UPDATE PARAMETRI SET VREDNOST = :V WHERE NAZIV = :N").set("V", value).set("N", name).execute();
+        fb::Statement(tr, "UPDATE OR INSERT INTO PARAMETRI (NAZIV, VREDNOST, TIP) VALUES (:N, :V, :T) MATCHING (NAZIV)")
+            .set("N", name)
+            .set("V", value)
+            .set("T", type)
+            .execute();
         tr.commit();
     }
-    // The rows of a one-column select as text ("<null>" for NULL).
+    // The first column of every row, as text ("<null>" for NULL).
     static std::vector<std::string> column(const std::string& sql)
     {
         auto a = inst->attachWork();
@@ -98,6 +129,21 @@ protected:
         while (st.fetch())
             out.push_back(fb::toText(st.value(std::size_t{0})).value_or("<null>"));
         return out;
+    }
+    // The first value of a select as text ("<none>" without a row).
+    static std::string value(const std::string& sql)
+    {
+        const auto all = column(sql);
+        return all.empty() ? std::string("<none>") : all.front();
+    }
+    // The first value of a select as a number (-1 without a row or a value).
+    static std::int64_t scalar(const std::string& sql)
+    {
+        auto a = inst->attachWork();
+        fb::Transaction tr(a, fb::TxMode::Read);
+        auto v = fb::selectValue(tr, sql);
+        tr.commit();
+        return v ? fb::toInt(*v).value_or(-1) : -1;
     }
     // Lets events run until the condition holds or the time is up.
     static bool waitFor(const std::function<bool()>& condition, int ms = 3000)
@@ -112,13 +158,18 @@ protected:
         return true;
     }
 
+    static constexpr int kUserId = 1;
     static inline TestInstallation* inst = nullptr;
     TempDir settingsDir{"ostest-assetwin-c"};
-    QueuedUser user;
+    ScriptedUser user;
     std::unique_ptr<db::DataModule> dm;
+    // How the question about unsaved changes is answered, and what it asked.
+    forms::SaveAnswer leaveAnswer = forms::SaveAnswer::No;
+    QStringList leaveQuestions;
 
 private:
     db::Interaction* previous_ = nullptr;
+    bool ownInstallation_ = false;
 };
 
 }  // namespace os::test

@@ -109,7 +109,7 @@ TEST_F(DocumentWindow, WithoutDocumentsNewHeaderIsSaved)
     w.btnSnimi->trigger();
 
     EXPECT_EQ(scalar("SELECT COUNT(*) FROM OSDOK WHERE VRDOK = 208"), 1);
-    EXPECT_EQ(text("SELECT DATUM || ' ' || OPIS || ' ' || ZAPID || ' ' || FLAG FROM OSDOK"), "2026-04-30 Prvi 1 0");
+    EXPECT_EQ(value("SELECT DATUM || ' ' || OPIS || ' ' || ZAPID || ' ' || FLAG FROM OSDOK"), "2026-04-30 Prvi 1 0");
     const std::int64_t number = scalar("SELECT BRDOK FROM OSDOK");
     EXPECT_EQ(w.documentNumber(), number);
     EXPECT_FALSE(w.btnSnimi->isEnabled());
@@ -169,7 +169,7 @@ TEST_F(DocumentWindow, HeaderDateInTheLockedPeriodIsRefused)
         } else {
             EXPECT_FALSE(w.qryDokument->isEditing());
             EXPECT_EQ(scalar("SELECT COUNT(*) FROM OSDOK"), before + (c.newHeader ? 1 : 0));
-            EXPECT_EQ(text("SELECT DATUM FROM OSDOK WHERE BRDOK = " + std::to_string(w.documentNumber())),
+            EXPECT_EQ(value("SELECT DATUM FROM OSDOK WHERE BRDOK = " + std::to_string(w.documentNumber())),
                       c.date.toString(Qt::ISODate).toStdString());
         }
     }
@@ -205,7 +205,7 @@ TEST_F(DocumentWindow, LeaveCheckAsksBeforeMoving)
         w.btnPrethodni->trigger();
         EXPECT_EQ(leaveQuestions, QStringList{QStringLiteral("Imate nesnimljenih izmena! Zelite li ih snimiti?")});
         EXPECT_EQ(w.documentNumber(), c.shownAfter);
-        EXPECT_EQ(text("SELECT OPIS FROM OSDOK WHERE VRDOK = 208 AND BRDOK = 2"), c.storedNote);
+        EXPECT_EQ(value("SELECT OPIS FROM OSDOK WHERE VRDOK = 208 AND BRDOK = 2"), c.storedNote);
         if (w.qryDokument->isEditing())
             w.OdustaniClick();
     }
@@ -248,7 +248,7 @@ TEST_F(DocumentWindow, RightsOnHeaderAndItems)
         if (w.qryStav->isEditing())
             w.btnSnimiStavku->trigger();
         QCoreApplication::processEvents();
-        EXPECT_EQ(text("SELECT KOEF FROM OSKART WHERE VRDOK = 208 AND BRDOK = " + std::to_string(number)),
+        EXPECT_EQ(value("SELECT KOEF FROM OSKART WHERE VRDOK = 208 AND BRDOK = " + std::to_string(number)),
                   c.mayChange ? "12.500" : "20.000");
         // A header edit.
         w.edtOpis->setText(QStringLiteral("Napomena"));
@@ -297,8 +297,8 @@ TEST_F(DocumentWindow, DeletingAnItemRecomputesOnlyThatAssetsCard)
     EXPECT_EQ(itemRows(w), 1);
     EXPECT_EQ(scalar("SELECT COUNT(*) FROM OSKART WHERE VRDOK = 208 AND IB = 'A'"), 0);
     // A's card now ends with its acquisition; B's was not touched.
-    EXPECT_EQ(text("SELECT OTPVRED FROM OS WHERE IB = 'A'"), "0.00");
-    EXPECT_EQ(text("SELECT OTPVRED FROM OS WHERE IB = 'B'"), "999.00");
+    EXPECT_EQ(value("SELECT OTPVRED FROM OS WHERE IB = 'A'"), "0.00");
+    EXPECT_EQ(value("SELECT OTPVRED FROM OS WHERE IB = 'B'"), "999.00");
 
     // Answering No keeps the item.
     user.answers = {false};
@@ -341,10 +341,10 @@ TEST_F(DocumentWindow, DeletingAllItemsRecomputesTheCardsOfThoseAssets)
     }
     EXPECT_EQ(user.questions.last(), QStringLiteral("Ako pritisnete 'OK' bice obrisane SVE stavke dokumenta..."));
     EXPECT_EQ(itemRows(w), 0);
-    EXPECT_EQ(text("SELECT OTPVRED FROM OS WHERE IB = 'A'"), "0.00");
-    EXPECT_EQ(text("SELECT OTPVRED FROM OS WHERE IB = 'B'"), "0.00");
+    EXPECT_EQ(value("SELECT OTPVRED FROM OS WHERE IB = 'A'"), "0.00");
+    EXPECT_EQ(value("SELECT OTPVRED FROM OS WHERE IB = 'B'"), "0.00");
     // An asset that was not on the document keeps its stored values.
-    EXPECT_EQ(text("SELECT OTPVRED FROM OS WHERE IB = 'C'"), "999.00");
+    EXPECT_EQ(value("SELECT OTPVRED FROM OS WHERE IB = 'C'"), "999.00");
 }
 
 TEST_F(DocumentWindow, MarkedItemsAreDeletedTogether)
@@ -365,7 +365,7 @@ TEST_F(DocumentWindow, MarkedItemsAreDeletedTogether)
     user.answers = {true};
     w.mnuObrisiObelezene->trigger();
     EXPECT_EQ(user.questions, QStringList{QStringLiteral("Sigurno zelite brisanje svih obelezenih slogova?")});
-    EXPECT_EQ(text("SELECT LIST(IB) FROM OSKART WHERE VRDOK = 208"), "B");
+    EXPECT_EQ(value("SELECT LIST(IB) FROM OSKART WHERE VRDOK = 208"), "B");
     EXPECT_EQ(itemRows(w), 1);
 }
 
@@ -400,7 +400,7 @@ TEST_F(DocumentWindow, LockedDocumentTakesNoItemChanges)
     EXPECT_FALSE(w.dbgStavke->datasetModel()->flags(w.dbgStavke->datasetModel()->index(0, koef)) &
                  Qt::ItemIsEditable);
     EXPECT_FALSE(typeInto(w, 0, "KOEF", QStringLiteral("1")) && w.qryStav->isEditing() && w.qryStav->post());
-    EXPECT_EQ(text("SELECT KOEF FROM OSKART"), "20.000");
+    EXPECT_EQ(value("SELECT KOEF FROM OSKART"), "20.000");
     // The picker's path refuses too.
     EXPECT_EQ(os::assets::addDocumentItem(dm->context(), 208, 1, "B").status, os::assets::DocumentStatus::Locked);
     EXPECT_EQ(scalar("SELECT COUNT(*) FROM OSKART"), 1);
@@ -501,9 +501,9 @@ TEST_F(DocumentWindow, RecomputeAndSumFillTheDepreciation)
     EXPECT_EQ(user.questions, QStringList{QStringLiteral("Srediti sve kartice prikazanog dokumenta?")});
     // January counts (bought on day 5): six months of 20 % a year on 1200.
     EXPECT_EQ(cell(w, 0, "BROJMES"), QStringLiteral("6"));
-    EXPECT_EQ(text("SELECT SADOTPIS FROM OSKART WHERE VRDOK = 208"), "120.00");
+    EXPECT_EQ(value("SELECT SADOTPIS FROM OSKART WHERE VRDOK = 208"), "120.00");
     w.mnuPresaberi->trigger();
-    EXPECT_EQ(text("SELECT DUGUJE FROM OSDOK WHERE VRDOK = 208"), "120.00");
+    EXPECT_EQ(value("SELECT DUGUJE FROM OSDOK WHERE VRDOK = 208"), "120.00");
     EXPECT_EQ(w.edtDuguje->text(), QStringLiteral("120.00"));
     EXPECT_TRUE(user.texts(db::MessageKind::Error).isEmpty()) << user.all().toStdString();
 }
@@ -575,7 +575,7 @@ TEST_F(DocumentWindow, EnteringTheItemsSavesTheHeaderFirst)
     w.dbgStavke->setFocus();
     QCoreApplication::processEvents();
     EXPECT_FALSE(w.qryDokument->isEditing());
-    EXPECT_EQ(text("SELECT OPIS FROM OSDOK"), "Nova");
+    EXPECT_EQ(value("SELECT OPIS FROM OSDOK"), "Nova");
 
     // A date the save refuses keeps the user in the header.
     w.edtDatum->setFocus();
@@ -583,7 +583,7 @@ TEST_F(DocumentWindow, EnteringTheItemsSavesTheHeaderFirst)
     w.dbgStavke->setFocus();
     QCoreApplication::processEvents();
     EXPECT_TRUE(w.qryDokument->isEditing());
-    EXPECT_EQ(text("SELECT DATUM FROM OSDOK"), "2026-07-31");
+    EXPECT_EQ(value("SELECT DATUM FROM OSDOK"), "2026-07-31");
     w.OdustaniClick();
     w.close();
 }
@@ -599,7 +599,7 @@ TEST_F(DocumentWindow, StatusesOfTheDocument)
     // Status 3 may be neither changed nor deleted by this user.
     setRights({{200000 + 208000 + 3, db::RightRow{1, 1, 0, 0, 1}}});
     auto statuses = [] {
-        return text("SELECT LIST(STATUSID || ':' || ZAPID || ':' || STATUS, ' ') FROM "
+        return value("SELECT LIST(STATUSID || ':' || ZAPID || ':' || STATUS, ' ') FROM "
                     "(SELECT * FROM DOKSTATUS WHERE VRDOK = 208 AND BRDOK = 1 ORDER BY STATUSID)");
     };
     TfrmDocAmort w;

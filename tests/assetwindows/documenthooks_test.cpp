@@ -125,7 +125,7 @@ TEST_F(DocumentHooks, LinesOfAnotherTableWorkThroughTheHooks)
     ASSERT_TRUE(model->setData(model->index(1, 2), QStringLiteral("75"), Qt::EditRole));
     w.btnSnimiStavku->trigger();
     QCoreApplication::processEvents();
-    EXPECT_EQ(text("SELECT AMORTIZACIJA FROM OS_AMORT_P WHERE AMGPID = 'P2'"), "75.00");
+    EXPECT_EQ(value("SELECT AMORTIZACIJA FROM OS_AMORT_P WHERE AMGPID = 'P2'"), "75.00");
     EXPECT_EQ(groups(), (QStringList{"P1", "P2"}));
 
     w.mnuSrediSveKartice->trigger();

@@ -1,16 +1,7 @@
 #include "assetwindows/documenthost_fixture.h"
 
-#include <QApplication>
-
 #include "db/datasetsql.h"
-#include "db/rights.h"
-#include "db/secrets.h"
-#include "db/settings.h"
-#include "fb/statement.h"
-#include "fb/transaction.h"
 #include "forms/dbgrid.h"
-#include "forms/pratabelaenv.h"
-#include "support/qtapp.h"
 
 namespace os::test::docwin {
 
@@ -143,77 +134,6 @@ void TestDocumentHost::itemAdded(std::int64_t oskartid)
     added.push_back(oskartid);
     items->close();
     items->open();
-}
-
-TestInstallation* DocumentWindowTest::inst = nullptr;
-
-void DocumentWindowTest::SetUpTestSuite()
-{
-    ensureApplication<QApplication>();
-    inst = new TestInstallation();
-}
-
-void DocumentWindowTest::TearDownTestSuite()
-{
-    delete inst;
-    inst = nullptr;
-}
-
-void DocumentWindowTest::SetUp()
-{
-    db::Settings::setCurrent(db::SettingsLocation::inFolder(QString::fromStdString(settingsDir.path().string())));
-    previous_ = db::Interaction::install(&user);
-    forms::installYesNoCancelAnswerer([](const QString&) { return forms::SaveAnswer::No; });
-    exec("DELETE FROM OSKART");
-    exec("DELETE FROM OSDOK");
-    exec("DELETE FROM OS");
-    exec("DELETE FROM AMG");
-    exec("DELETE FROM AMGP");
-    dm = std::make_unique<db::DataModule>();
-    dm->connectConfig(inst->inst->configConnection(),
-                      db::Credentials{"SYSDBA", inst->inst->secret(db::SecretStore::kSysPass), ""});
-    dm->selectAlias(inst->work.name, inst->work.connection);
-    dm->connectWork();
-    dm->login().userId = 1;
-    dm->login().loggedIn = true;
-    dm->rights().setLoaded(1, {});
-}
-
-void DocumentWindowTest::TearDown()
-{
-    dm.reset();
-    forms::installYesNoCancelAnswerer({});
-    db::Interaction::install(previous_);
-    db::Settings::setCurrent(db::SettingsLocation::inFolder(QStringLiteral("/proc/ostest-no-settings")));
-}
-
-void DocumentWindowTest::setRights(std::map<int, db::RightRow> rows)
-{
-    dm->rights().setLoaded(1, std::move(rows));
-}
-
-void DocumentWindowTest::exec(const std::string& sql)
-{
-    auto a = inst->attachWork();
-    a.executeImmediate(sql, fb::TxMode::Write);
-}
-
-std::vector<std::string> DocumentWindowTest::column(const std::string& sql)
-{
-    auto a = inst->attachWork();
-    fb::Transaction tr(a, fb::TxMode::Read);
-    fb::Statement st(tr, sql);
-    st.open();
-    std::vector<std::string> out;
-    while (st.fetch())
-        out.push_back(fb::toText(st.value(std::size_t{0})).value_or("<null>"));
-    return out;
-}
-
-std::string DocumentWindowTest::value(const std::string& sql)
-{
-    const auto all = column(sql);
-    return all.empty() ? std::string("<none>") : all.front();
 }
 
 void DocumentWindowTest::document(int kind, std::int64_t number, const std::string& date, int flag)

@@ -1,8 +1,8 @@
 #pragma once
 
-// What the tests of the windows an asset document opens share: a whole
-// installation, a logged-in data module, a user answering from a script and
-// a small document window standing in for the document form.
+// What the tests of the windows an asset document opens share: the client
+// fixture over clean documents and a small document window standing in for
+// the document form.
 
 #include <gtest/gtest.h>
 
@@ -12,21 +12,13 @@
 #include <QWidget>
 
 #include <cstdint>
-#include <deque>
-#include <map>
-#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "assets/documenthost.h"
-#include "db/datamodule.h"
-#include "db/rights.h"
-#include "db/sysutilinteraction.h"
+#include "assetwindows/clientfixture.h"
 #include "fb/value.h"
-#include "support/scripteduser.h"
-#include "support/installfixture.h"
-#include "support/testenv.h"
 
 namespace os::db {
 class SqlDataset;
@@ -83,28 +75,12 @@ private:
 
 // A fresh register and document tables on one installation per suite,
 // logged in as user 1 with every right.
-class DocumentWindowTest : public testing::Test {
+class DocumentWindowTest : public ClientFixture {
 protected:
-    static void SetUpTestSuite();
-    static void TearDownTestSuite();
-    void SetUp() override;
-    void TearDown() override;
+    std::vector<std::string> emptiedTables() const override { return {"OSKART", "OSDOK", "OS", "AMG", "AMGP"}; }
+    void prepareWork() override {}
 
-    static void exec(const std::string& sql);
-    // The first column of every row, as text ("<null>" for NULL).
-    static std::vector<std::string> column(const std::string& sql);
-    static std::string value(const std::string& sql);
     static void document(int kind, std::int64_t number, const std::string& date, int flag = 0);
-    // Rights rows of the logged-in user; none means every right.
-    void setRights(std::map<int, db::RightRow> rows);
-
-    static TestInstallation* inst;
-    TempDir settingsDir{"ostest-docwin-set"};
-    ScriptedUser user;
-    std::unique_ptr<db::DataModule> dm;
-
-private:
-    db::Interaction* previous_ = nullptr;
 };
 
 // Numbers compared by value ("20" equals "20.000").

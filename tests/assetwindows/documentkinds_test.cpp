@@ -80,7 +80,7 @@ TEST_F(DocumentKinds, EachKindAddsEditsAndDeletesItemsInItsOwnColumns)
         w->Prepare(c.kind, number);
         // The caption is the kind's name as the installation defines it.
         EXPECT_EQ(w->windowTitle().toStdString(),
-                  text("SELECT TRIM(NAZIVDOK) FROM VRSTADOK WHERE VRDOK = " + std::to_string(c.kind)));
+                  value("SELECT TRIM(NAZIVDOK) FROM VRSTADOK WHERE VRDOK = " + std::to_string(c.kind)));
         EXPECT_EQ(w->lblDuguje->text(), c.dugujeLabel);
         EXPECT_EQ(!w->edtPotrazuje->isHidden(), c.potrazujeShown);
         EXPECT_EQ(w->mnuDodajViseStavki->isVisible(), c.massAdd);
@@ -102,7 +102,7 @@ TEST_F(DocumentKinds, EachKindAddsEditsAndDeletesItemsInItsOwnColumns)
         w->btnSnimiStavku->trigger();
         QCoreApplication::processEvents();
         EXPECT_FALSE(w->qryStav->isEditing());
-        EXPECT_EQ(text("SELECT " + std::string(c.edited) + " FROM OSKART WHERE OSKARTID = " + std::to_string(key)),
+        EXPECT_EQ(value("SELECT " + std::string(c.edited) + " FROM OSKART WHERE OSKARTID = " + std::to_string(key)),
                   c.stored);
 
         // Deleted.
@@ -138,7 +138,7 @@ TEST_F(DocumentKinds, EmptiedValuesAreWrittenAsZero)
     ASSERT_TRUE(model->setData(model->index(0, w.dbgStavke->findColumn(QStringLiteral("BROJMES"))), QString(),
                                Qt::EditRole));
     w.btnSnimiStavku->trigger();
-    EXPECT_EQ(text("SELECT BROJMES FROM OSKART WHERE VRDOK = 202"), "0");
+    EXPECT_EQ(value("SELECT BROJMES FROM OSKART WHERE VRDOK = 202"), "0");
 }
 
 TEST_F(DocumentKinds, DayModeTitlesTheMonthsColumnInEveryKind)

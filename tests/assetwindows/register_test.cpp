@@ -9,9 +9,6 @@
 #include <QLineEdit>
 #include <QTimer>
 
-#include <deque>
-#include <memory>
-#include <optional>
 #include <string>
 #include <vector>
 
@@ -21,19 +18,9 @@
 #include "assets/frameoslookup.h"
 #include "assets/osedit.h"
 #include "assets/osnovsred.h"
-#include "db/datamodule.h"
+#include "assetwindows/clientfixture.h"
 #include "db/datasetsql.h"
-#include "db/secrets.h"
-#include "db/settings.h"
-#include "db/sysutilinteraction.h"
-#include "fb/statement.h"
-#include "fb/transaction.h"
-#include "forms/pratabelaenv.h"
 #include "shell/windowregistry.h"
-#include "support/installfixture.h"
-#include "support/scripteduser.h"
-#include "support/qtapp.h"
-#include "support/testenv.h"
 
 namespace {
 
@@ -42,81 +29,21 @@ namespace fb = os::fb;
 using os::assets::TfrmOsEdit;
 using os::assets::TfrmOsnovSred;
 
-using os::test::ScriptedUser;
-
-class AssetRegister : public testing::Test {
+class AssetRegister : public os::test::ClientFixture {
 protected:
-    static void SetUpTestSuite()
+    std::vector<std::string> emptiedTables() const override
     {
-        os::test::ensureApplication<QApplication>();
-        inst = new os::test::TestInstallation();
+        return {"OSKART", "OSDOK", "OS", "PODGRUPA", "GRUPA WHERE VRSTA = 7", "OJ_LOKACIJA", "ORGJEDIN", "AMG"};
     }
-    static void TearDownTestSuite()
+    void prepareWork() override
     {
-        delete inst;
-        inst = nullptr;
-    }
-
-    void SetUp() override
-    {
-        db::Settings::setCurrent(db::SettingsLocation::inFolder(QString::fromStdString(settingsDir.path().string())));
-        previous_ = db::Interaction::install(&user);
-        // A window closed with unsaved changes drops them.
-        os::forms::installYesNoCancelAnswerer([](const QString&) { return os::forms::SaveAnswer::No; });
-        exec("DELETE FROM OSKART");
-        exec("DELETE FROM OSDOK");
-        exec("DELETE FROM OS");
-        exec("DELETE FROM PODGRUPA");
-        exec("DELETE FROM GRUPA WHERE VRSTA = 7");
-        exec("DELETE FROM OJ_LOKACIJA");
-        exec("DELETE FROM ORGJEDIN");
-        exec("DELETE FROM AMG");
         setParameter("newib", "0");
         setParameter("newib_brojnula", "0");
-        dm = std::make_unique<db::DataModule>();
-        dm->connectConfig(inst->inst->configConnection(),
-                          db::Credentials{"SYSDBA", inst->inst->secret(db::SecretStore::kSysPass), ""});
-        dm->selectAlias(inst->work.name, inst->work.connection);
-        dm->connectWork();
-        dm->login().userId = 1;
-        dm->login().loggedIn = true;
-        dm->rights().setLoaded(1, {});
     }
 
-    void TearDown() override
-    {
-        dm.reset();
-        os::forms::installYesNoCancelAnswerer({});
-        db::Interaction::install(previous_);
-        db::Settings::setCurrent(db::SettingsLocation::inFolder(QStringLiteral("/proc/ostest-no-settings")));
-    }
-
-    static void exec(const std::string& sql)
-    {
-        auto a = inst->attachWork();
-        a.executeImmediate(sql, fb::TxMode::Write);
-    }
-    static void setParameter(const std::string& name, const std::string& value)
-    {
-        auto a = inst->attachWork();
-        fb::Transaction tr(a, fb::TxMode::Write);
-        fb::Statement(tr, "UPDATE PARAMETRI SET VREDNOST = :V WHERE NAZIV = :N").set("V", value).set("N", name).execute();
-        tr.commit();
-    }
     static void asset(const std::string& ib, const std::string& extra = {}, const std::string& values = {})
     {
         exec("INSERT INTO OS (IB, NAZIV" + extra + ") VALUES ('" + ib + "', 'Sredstvo " + ib + "'" + values + ")");
-    }
-    static std::vector<std::string> column(const std::string& sql)
-    {
-        auto a = inst->attachWork();
-        fb::Transaction tr(a, fb::TxMode::Read);
-        fb::Statement st(tr, sql);
-        st.open();
-        std::vector<std::string> out;
-        while (st.fetch())
-            out.push_back(fb::toText(st.value(std::size_t{0})).value_or("<null>"));
-        return out;
     }
     static QStringList listed(TfrmOsnovSred& list)
     {
@@ -132,17 +59,7 @@ protected:
         ASSERT_TRUE(os::assets::chooseLookupValue(box, value)) << box->objectName().toStdString();
         emit box->activated(box->currentIndex());
     }
-
-    static os::test::TestInstallation* inst;
-    os::test::TempDir settingsDir{"ostest-assetwin-set"};
-    ScriptedUser user;
-    std::unique_ptr<db::DataModule> dm;
-
-private:
-    db::Interaction* previous_ = nullptr;
 };
-
-os::test::TestInstallation* AssetRegister::inst = nullptr;
 
 TEST_F(AssetRegister, TheMenuItemOpensTheList)
 {

@@ -108,10 +108,10 @@ TEST_F(DocumentRoad, DepreciationDocumentFromMenuToAssetList)
 
     // A: January to June, 6/12 of 20 % of 1200; B: March to June (bought
     // after the 15th), 4/12 of 20 % of 2 x 600.
-    EXPECT_EQ(text("SELECT LIST(IB || '=' || SADOTPIS, ' ') FROM (SELECT IB, SADOTPIS FROM OSKART "
+    EXPECT_EQ(value("SELECT LIST(IB || '=' || SADOTPIS, ' ') FROM (SELECT IB, SADOTPIS FROM OSKART "
                    "WHERE VRDOK = 208 ORDER BY IB)"),
               "A=120.00 B=80.00");
-    EXPECT_EQ(text("SELECT DUGUJE || ' ' || FLAG FROM OSDOK WHERE VRDOK = 208"), "200.00 1");
+    EXPECT_EQ(value("SELECT DUGUJE || ' ' || FLAG FROM OSDOK WHERE VRDOK = 208"), "200.00 1");
 
     os::assets::TfrmOsnovSred list;
     list.qryOS->fetchAll();
@@ -184,8 +184,8 @@ TEST_F(DemoRoad, YearEndDepreciationOfTheDemoCompany)
     ASSERT_EQ(scalar("SELECT COUNT(*) FROM OSKART WHERE " + doc),
               scalar("SELECT COUNT(*) FROM OS WHERE DATNAB <= '2026-12-31'"));
     EXPECT_GT(scalar("SELECT COUNT(*) FROM OSKART WHERE SADOTPIS > 0 AND " + doc), 0);
-    EXPECT_EQ(text("SELECT DUGUJE || ' ' || FLAG FROM OSDOK WHERE " + doc),
-              text("SELECT SUM(SADOTPIS) || ' 1' FROM OSKART WHERE " + doc));
+    EXPECT_EQ(value("SELECT DUGUJE || ' ' || FLAG FROM OSDOK WHERE " + doc),
+              value("SELECT SUM(SADOTPIS) || ' 1' FROM OSKART WHERE " + doc));
 
     // Every asset's written-off value grew by the depreciation of the document.
     const auto after = writtenOffInList();
