@@ -306,18 +306,7 @@ void TpraDveTabele::UpdateDetailCount()
     }
     if (auto* sql = qobject_cast<db::SqlDataset*>(detail_)) {
         try {
-            db::BoundSql statement{sql->selectSql(), {}};
-            for (const auto& [name, value] : sql->params())
-                statement.params[name.toUpper().toStdString()] = value;
-            const db::BoundSql count = db::makeCountSql(statement);
-            if (count.sql.isEmpty())
-                throw std::runtime_error("no count statement");
-            fb::Statement st(sql->readTransaction(), count.sql.toStdString());
-            db::bindParams(st, count.params);
-            st.open();
-            std::int64_t n = 0;
-            if (st.fetch())
-                n = fb::toInt(st.value(std::size_t{0})).value_or(0);
+            const std::int64_t n = countStatementRows(*sql);
             panel->setText(masterPart + u'/' + QString::number(n));
         } catch (const std::exception&) {
             panel->setText(QStringLiteral("Slogova: ---"));

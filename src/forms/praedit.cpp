@@ -374,14 +374,12 @@ int TpraEdit::addActionCopies(QMenu* submenu, int number)
 
 bool TpraEdit::hasRightSilently(int object, char letter) const
 {
-    auto* cx = formContext();
-    return !cx || db::hasRight(*cx, object, letter);
+    return formHasRight(object, letter);
 }
 
 bool TpraEdit::checkRight(int object, char letter, const QString& message) const
 {
-    auto* cx = formContext();
-    return !cx || db::checkRight(*cx, object, letter, message.toStdString());
+    return formCheckRight(object, letter, message);
 }
 
 bool TpraEdit::branchAllows(bool showMessage) const

@@ -792,14 +792,12 @@ bool TpraTabela::DeleteStoredLayout()
 
 bool TpraTabela::hasRightSilently(int object, char letter) const
 {
-    auto* cx = formContext();
-    return !cx || db::hasRight(*cx, object, letter);
+    return formHasRight(object, letter);
 }
 
 bool TpraTabela::checkRight(int object, char letter, const QString& message) const
 {
-    auto* cx = formContext();
-    return !cx || db::checkRight(*cx, object, letter, message.toStdString());
+    return formCheckRight(object, letter, message);
 }
 
 bool TpraTabela::branchAllows(bool showMessage) const
@@ -1089,18 +1087,7 @@ void TpraTabela::UpdateRecordCount()
         return;
     }
     try {
-        db::BoundSql statement{sql->selectSql(), {}};
-        for (const auto& [name, value] : sql->params())
-            statement.params[name.toUpper().toStdString()] = value;
-        const db::BoundSql count = db::makeCountSql(statement);
-        if (count.sql.isEmpty())
-            throw std::runtime_error("no count statement");
-        fb::Statement st(sql->readTransaction(), count.sql.toStdString());
-        db::bindParams(st, count.params);
-        st.open();
-        std::int64_t n = 0;
-        if (st.fetch())
-            n = fb::toInt(st.value(std::size_t{0})).value_or(0);
+        const std::int64_t n = countStatementRows(*sql);
         statusPanels[0]->setText(QStringLiteral("Slogova: ") + QString::number(n));
     } catch (const std::exception&) {
         readRecordCountFallback();

@@ -3,9 +3,14 @@
 #include <QCoreApplication>
 #include <QMessageBox>
 
+#include <stdexcept>
+
 #include "db/datamodule.h"
 #include "db/datasetsql.h"
 #include "db/dbfunctions.h"
+#include "db/rights.h"
+#include "db/sqlbuilder.h"
+#include "fb/statement.h"
 
 namespace os::forms {
 
@@ -48,6 +53,32 @@ bool formBranchAllows(int object, bool showMessage)
 {
     auto* cx = formContext();
     return !cx || db::checkBranchUpdate(*cx, object, showMessage) == 1;
+}
+
+bool formHasRight(int object, char letter)
+{
+    auto* cx = formContext();
+    return !cx || db::hasRight(*cx, object, letter);
+}
+
+bool formCheckRight(int object, char letter, const QString& message)
+{
+    auto* cx = formContext();
+    return !cx || db::checkRight(*cx, object, letter, message.toStdString());
+}
+
+std::int64_t countStatementRows(db::SqlDataset& dataset)
+{
+    db::BoundSql statement{dataset.selectSql(), {}};
+    for (const auto& [name, value] : dataset.params())
+        statement.params[name.toUpper().toStdString()] = value;
+    const db::BoundSql count = db::makeCountSql(statement);
+    if (count.sql.isEmpty())
+        throw std::runtime_error("no count statement");
+    fb::Statement st(dataset.readTransaction(), count.sql.toStdString());
+    db::bindParams(st, count.params);
+    st.open();
+    return st.fetch() ? fb::toInt(st.value(std::size_t{0})).value_or(0) : 0;
 }
 
 QString formParameterText(const char* name)

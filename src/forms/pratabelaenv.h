@@ -2,6 +2,7 @@
 
 #include <QString>
 
+#include <cstdint>
 #include <functional>
 
 class QWidget;
@@ -34,6 +35,13 @@ YesNoCancelAnswerer installYesNoCancelAnswerer(YesNoCancelAnswerer answerer);
 // CheckBranchUpdate for the object: true when the branch may change it
 // (always without a data module).
 bool formBranchAllows(int object, bool showMessage);
+// The logged-in user's right on an object, silently or with the refusal
+// message; always granted without a data module.
+bool formHasRight(int object, char letter);
+bool formCheckRight(int object, char letter, const QString& message);
+// The rows the dataset's statement selects with its parameters, counted by
+// the server; throws when the statement cannot be counted.
+std::int64_t countStatementRows(db::SqlDataset& dataset);
 // A parameter of the working database as text; empty when it is not set
 // or there is no data module.
 QString formParameterText(const char* name);
