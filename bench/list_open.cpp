@@ -33,6 +33,7 @@
 
 #include <unistd.h>
 
+#include "benchdemo.h"
 #include "cli/demodata.h"
 #include "cli/installation.h"
 #include "db/datasetsql.h"
@@ -196,23 +197,7 @@ int main(int argc, char** argv)
     int rc = 0;
     try {
         std::optional<cli::Installation> inst;
-        if (fs::exists(*dir) && !fs::is_empty(*dir)) {
-            inst.emplace(cli::Installation::open(*dir));
-            std::printf("Installation: %s (existing)\n", dir->string().c_str());
-        } else {
-            const auto t0 = Clock::now();
-            cli::InitOptions init;
-            init.dir = *dir;
-            inst.emplace(cli::Installation::create(init));
-            cli::DemoOptions demo;
-            demo.assets = assetCount;
-            cli::populateDemo(*inst, inst->aliases().front(), demo, [](const std::string& line) {
-                std::printf("  %s\n", line.c_str());
-                std::fflush(stdout);
-            });
-            std::printf("Installation: %s, demo of %d assets made in %.1f s\n", dir->string().c_str(), assetCount,
-                        ms(Clock::now() - t0) / 1000.0);
-        }
+        bench::openOrMakeDemo(inst, *dir, assetCount, true);
         auto att = inst->attachWork(inst->aliases().front());
         const long total = layerFetch(att, 0);  // also warms the page cache
         std::printf("Asset list: %ld rows, %d runs each\n", total, runs);

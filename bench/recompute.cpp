@@ -29,6 +29,7 @@
 #include <unistd.h>
 
 #include "assets/core/cardrecompute.h"
+#include "benchdemo.h"
 #include "cli/demodata.h"
 #include "cli/installation.h"
 #include "fb/statement.h"
@@ -193,27 +194,9 @@ int main(int argc, char** argv)
         dir = fs::temp_directory_path() / ("bench-recompute-" + std::to_string(::getpid()));
 
     try {
-        const bool exists = fs::exists(*dir / "config.fdb") ||
-                            (fs::exists(*dir) && !fs::is_empty(*dir));
         std::optional<cli::Installation> inst;
-        if (exists) {
-            inst.emplace(cli::Installation::open(*dir));
-            std::printf("Installation: %s (existing)\n", dir->string().c_str());
-        } else {
-            const auto t0 = Clock::now();
-            cli::InitOptions init;
-            init.dir = *dir;
-            inst.emplace(cli::Installation::create(init));
-            cli::DemoOptions demo;
-            demo.assets = assetCount;
-            demo.recomputeCards = false;  // the first timed run is the one that changes every card
-            cli::populateDemo(*inst, inst->aliases().front(), demo, [](const std::string& line) {
-                std::printf("  %s\n", line.c_str());
-                std::fflush(stdout);
-            });
-            std::printf("Installation: %s, demo of %d assets made in %.1f s\n", dir->string().c_str(), assetCount,
-                        seconds(Clock::now() - t0));
-        }
+        // The first timed recompute run is the one that changes every card.
+        bench::openOrMakeDemo(inst, *dir, assetCount, false);
         const cli::AliasInfo alias = inst->aliases().front();
 
         // Every run starts from the untouched demo: the floor and (d) on copies
