@@ -237,25 +237,7 @@ void TpraDveTabele::enterGrid(DbGrid* grid)
 
 bool TpraDveTabele::FillSortList()
 {
-    DbGrid* grid = ActiveGrid ? ActiveGrid : dbgTabela;
-    SortOrigins.clear();
-    SortFields.clear();
-    const QSignalBlocker block(cboSort);
-    cboSort->clear();
-    for (int c = 0; c < grid->columnCount(); ++c) {
-        const DbGridColumn& column = grid->column(c);
-        if (!column.isVisible())
-            continue;
-        db::Field* f = column.field();
-        if (!f || f->kind() != db::FieldKind::Data || f->origin().trimmed().isEmpty())
-            continue;
-        SortOrigins << f->origin().trimmed();
-        SortFields << f->name().trimmed();
-        cboSort->addItem(f->label().trimmed());
-    }
-    cboSort->setEnabled(true);
-    btnAscDesc->setEnabled(true);
-    return true;
+    return fillSortListFrom(ActiveGrid ? ActiveGrid : dbgTabela);
 }
 
 bool TpraDveTabele::SaveChanges(bool silent)

@@ -958,13 +958,18 @@ bool TpraTabela::OpenData()
 
 bool TpraTabela::FillSortList()
 {
+    return fillSortListFrom(dbgTabela);
+}
+
+bool TpraTabela::fillSortListFrom(DbGrid* grid)
+{
     SortOrigins.clear();
     SortFields.clear();
     const QSignalBlocker block(cboSort);
     cboSort->clear();
     try {
-        for (int c = 0; c < dbgTabela->columnCount(); ++c) {
-            const DbGridColumn& column = dbgTabela->column(c);
+        for (int c = 0; c < grid->columnCount(); ++c) {
+            const DbGridColumn& column = grid->column(c);
             if (!column.isVisible())
                 continue;
             db::Field* f = column.field();

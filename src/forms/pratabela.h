@@ -201,6 +201,8 @@ public:
     virtual QStringList PrepareFilterValues(const QStringList& lines);
     virtual bool OpenData();
     virtual bool FillSortList();
+    // The sort list from the visible data columns of a grid.
+    bool fillSortListFrom(DbGrid* grid);
 
     // ---- Operations for descendants ----
     void SetSortIndex(int index);
