@@ -27,42 +27,15 @@
 #include "forms/pratabelaenv.h"
 #include "support/qtapp.h"
 #include "support/schemadb.h"
+#include "support/scripteduser.h"
 #include "support/testenv.h"
 
 namespace os::test {
 
-// Answers questions from a queue (Yes when it is empty) and keeps every message.
-class ScriptedUser : public db::Interaction {
-public:
-    void message(db::MessageKind kind, const QString& text, const QString& = {}) override
-    {
-        messages.push_back({kind, text});
-    }
-    bool confirm(const QString& text, const QString& = {}) override
-    {
-        questions.push_back(text);
-        if (answers.empty())
-            return true;
-        const bool a = answers.front();
-        answers.pop_front();
-        return a;
-    }
-    std::optional<QString> askText(const QString&, const QString&, const QString& value) override { return value; }
-    void setBusy(bool) override {}
-
-    QStringList texts(db::MessageKind kind) const
-    {
-        QStringList out;
-        for (const auto& [k, t] : messages)
-            if (k == kind)
-                out << t;
-        return out;
-    }
+// The scripted user, who also answers the question before unsaved changes
+// are lost from a queue of its own.
+struct FormsUser : ScriptedUser {
     QString errorsJoined() const { return texts(db::MessageKind::Error).join(QStringLiteral(" | ")); }
-
-    std::vector<std::pair<db::MessageKind, QString>> messages;
-    QStringList questions;
-    std::deque<bool> answers;
     std::deque<forms::SaveAnswer> saveAnswers;
 };
 
@@ -139,7 +112,7 @@ protected:
 
     TempDir dbDir{"ostest-forms-db"};
     TempDir settingsDir{"ostest-forms-set"};
-    ScriptedUser user;
+    FormsUser user;
     std::unique_ptr<db::DataModule> dm;
 
 private:
