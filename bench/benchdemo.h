@@ -6,30 +6,30 @@
 #include <optional>
 #include <string>
 
-#include "cli/demodata.h"
-#include "cli/installation.h"
+#include "admin/demodata.h"
+#include "admin/installation.h"
 
 namespace os::bench {
 
 // The installation a benchmark measures on: the one already in dir, or a demo
 // of the given size made there (cards recomputed or not).
-inline void openOrMakeDemo(std::optional<cli::Installation>& inst, const std::filesystem::path& dir, int assets,
+inline void openOrMakeDemo(std::optional<admin::Installation>& inst, const std::filesystem::path& dir, int assets,
                            bool recomputeCards)
 {
     namespace fs = std::filesystem;
     if (fs::exists(dir) && !fs::is_empty(dir)) {
-        inst.emplace(cli::Installation::open(dir));
+        inst.emplace(admin::Installation::open(dir));
         std::printf("Installation: %s (existing)\n", dir.string().c_str());
         return;
     }
     const auto t0 = std::chrono::steady_clock::now();
-    cli::InitOptions init;
+    admin::InitOptions init;
     init.dir = dir;
-    inst.emplace(cli::Installation::create(init));
-    cli::DemoOptions demo;
+    inst.emplace(admin::Installation::create(init));
+    admin::DemoOptions demo;
     demo.assets = assets;
     demo.recomputeCards = recomputeCards;
-    cli::populateDemo(*inst, inst->aliases().front(), demo, [](const std::string& line) {
+    admin::populateDemo(*inst, inst->aliases().front(), demo, [](const std::string& line) {
         std::printf("  %s\n", line.c_str());
         std::fflush(stdout);
     });

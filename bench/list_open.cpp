@@ -34,8 +34,8 @@
 #include <unistd.h>
 
 #include "benchdemo.h"
-#include "cli/demodata.h"
-#include "cli/installation.h"
+#include "admin/demodata.h"
+#include "admin/installation.h"
 #include "db/datasetsql.h"
 #include "db/field.h"
 #include "fb/statement.h"
@@ -196,7 +196,7 @@ int main(int argc, char** argv)
 
     int rc = 0;
     try {
-        std::optional<cli::Installation> inst;
+        std::optional<admin::Installation> inst;
         bench::openOrMakeDemo(inst, *dir, assetCount, true);
         auto att = inst->attachWork(inst->aliases().front());
         const long total = layerFetch(att, 0);  // also warms the page cache

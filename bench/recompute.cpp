@@ -30,8 +30,8 @@
 
 #include "assets/core/cardrecompute.h"
 #include "benchdemo.h"
-#include "cli/demodata.h"
-#include "cli/installation.h"
+#include "admin/demodata.h"
+#include "admin/installation.h"
 #include "fb/statement.h"
 #include "fb/transaction.h"
 
@@ -194,10 +194,10 @@ int main(int argc, char** argv)
         dir = fs::temp_directory_path() / ("bench-recompute-" + std::to_string(::getpid()));
 
     try {
-        std::optional<cli::Installation> inst;
+        std::optional<admin::Installation> inst;
         // The first timed recompute run is the one that changes every card.
         bench::openOrMakeDemo(inst, *dir, assetCount, false);
-        const cli::AliasInfo alias = inst->aliases().front();
+        const admin::AliasInfo alias = inst->aliases().front();
 
         // Every run starts from the untouched demo: the floor and (d) on copies
         // of it, so that no run pays for the old record versions another left.

@@ -13,15 +13,16 @@
 #include "assets/assetwindows.h"
 #include "db/datamodule.h"
 #include "db/loginstate.h"
-#include "db/settingsformat.h"
-#include "db/settingsworkstation.h"
-#include "db/sysutil.h"
+#include "base/settingsformat.h"
+#include "platform/settingsworkstation.h"
+#include "platform/sysutil.h"
 #include "forms/countdownwindow.h"
 #include "forms/progresswindow.h"
 #include "shell/logininstall.h"
 #include "shell/mainform.h"
 #include "shell/splash.h"
 #include "shell/widgetinteraction.h"
+#include "updates/webrequest.h"
 
 namespace {
 
@@ -64,41 +65,46 @@ int main(int argc, char** argv)
             return 2;
         }
         // Before the first Firebird call: the installation's own configuration.
-        os::db::useInstallationFirebird(std::filesystem::path(dir.toStdString()));
-        os::db::setSessionServerName(dir);
+        os::platform::useInstallationFirebird(std::filesystem::path(dir.toStdString()));
+        os::platform::setSessionServerName(dir);
         QSettings ini(dir + QStringLiteral("/installation.ini"), QSettings::IniFormat);
         configDatabase = ini.value(QStringLiteral("installation/config_database")).toString();
     }
 
     QApplication app(argc, argv);
     QApplication::setApplicationName(QString::fromLatin1(os::db::kApplicationTitle));
-    QApplication::setApplicationVersion(os::db::fileVersionText(os::db::programVersion()));
+    QApplication::setApplicationVersion(os::platform::fileVersionText(os::platform::programVersion()));
     QApplication::setOrganizationName(QStringLiteral("TARVO Computers"));
-    os::db::applyFormatSettings();
+    os::base::applyFormatSettings();
 
     // From here until the login dialog; the main window closes it.
     auto* splash = new os::shell::TSplash(QApplication::applicationName(), QApplication::applicationVersion());
     splash->display();
 
     os::shell::WidgetInteraction interaction;
-    os::db::Interaction::install(&interaction);
+    os::base::Interaction::install(&interaction);
     os::forms::installProgressWindow();
     os::forms::installCountdownWindow();
 
     os::assets::registerAssetWindows();
     os::db::DataModule dm;
+    dm.context().httpGet = [](const std::string& url, std::chrono::milliseconds timeout) {
+        const os::updates::WebResponse r =
+            os::updates::webFetch(QString::fromStdString(url), static_cast<int>(timeout.count()), false);
+        return os::db::HttpResult{r.ok, r.body.toStdString(), r.error.toStdString()};
+    };
     dm.login().commandLineTail = options.tail.toStdString();
     os::shell::TMainForm main(dm);
     dm.startUp();
     if (!configDatabase.isEmpty())
         main.setConfigDatabase(configDatabase.toStdString(),
-                               os::db::Credentials{"SYSDBA", os::db::getSysPassword().toStdString(), {}});
+                               os::db::Credentials{"SYSDBA", os::platform::getSysPassword().toStdString(), {}});
     main.prepareLogin = [&dm](os::shell::LoginFlow& flow) { os::shell::installLoginChecks(flow, dm); };
     main.setSplash(splash);
     main.show();
     splash->raise();
     const int rc = app.exec();
     dm.disconnectAll();
-    os::db::Interaction::install(nullptr);
+    os::base::Interaction::install(nullptr);
     return rc;
 }

@@ -20,7 +20,7 @@
 #include "db/datamodule.h"
 #include "db/datasetsql.h"
 #include "db/numbering.h"
-#include "db/sysutilinteraction.h"
+#include "base/interaction.h"
 #include "fb/statement.h"
 #include "fb/transaction.h"
 #include "forms/dbgrid.h"
@@ -35,14 +35,14 @@ namespace {
 enum Page { kOpsti, kPodgrupe, kAnalitika, kZaposleni, kPorAmort, kKasa, kPrenos };
 enum GridCommand { kGridNew, kGridSave, kGridCancel, kGridDelete };
 
-void showMessage(db::MessageKind kind, const QString& text)
+void showMessage(base::MessageKind kind, const QString& text)
 {
-    db::Interaction::current().message(kind, text);
+    base::Interaction::current().message(kind, text);
 }
 
 bool ask(const QString& text)
 {
-    return db::Interaction::current().confirm(text);
+    return base::Interaction::current().confirm(text);
 }
 
 int currentBranch()
@@ -417,7 +417,7 @@ void TfrmGrupaEdit::loadGroupLists()
             cobPorAmort->addItem(id + QStringLiteral("  ") + name + QStringLiteral("  ") + rate, id);
         }
     } catch (const std::exception& e) {
-        showMessage(db::MessageKind::Error, QString::fromUtf8(e.what()));
+        showMessage(base::MessageKind::Error, QString::fromUtf8(e.what()));
     }
     if (links_)
         links_->refresh();
@@ -434,7 +434,7 @@ void TfrmGrupaEdit::loadPage(int index)
             ds->setParam(QString::fromLatin1(param), id);
             ds->open();
         } catch (const std::exception& e) {
-            showMessage(db::MessageKind::Error, QString::fromUtf8(e.what()));
+            showMessage(base::MessageKind::Error, QString::fromUtf8(e.what()));
         }
     };
     if (index == kPodgrupe)
@@ -509,7 +509,7 @@ void TfrmGrupaEdit::detailEntered()
         return;
     const int owner = static_cast<int>(qryDetalj->fieldByName(QStringLiteral("EKSPID")).asInteger());
     if (owner != 0 && owner != currentBranch()) {
-        showMessage(db::MessageKind::Error,
+        showMessage(base::MessageKind::Error,
                     QStringLiteral("Prikazani podataka ne pripada Vasoj ekspozituri!\n\rIzmena podataka nije dozvoljena!"));
         qryDetalj->cancel();
         return;
@@ -518,7 +518,7 @@ void TfrmGrupaEdit::detailEntered()
     startId_ = groupId();
     const int kind = groupKind();
     if (kind == 5 || kind == 6 || kind == 8) {
-        showMessage(db::MessageKind::Warning, QStringLiteral("Izmena podataka o ovoj grupi nije dozvoljena!"));
+        showMessage(base::MessageKind::Warning, QStringLiteral("Izmena podataka o ovoj grupi nije dozvoljena!"));
         qryDetalj->cancel();
     }
 }
@@ -536,7 +536,7 @@ bool TfrmGrupaEdit::CanPost(db::Dataset* source)
         return TpraEdit::CanPost(source);
     const QString id = groupId();
     if (id == QStringLiteral("-1")) {
-        showMessage(db::MessageKind::Error, QStringLiteral("Nedozvoljen ID grupe!"));
+        showMessage(base::MessageKind::Error, QStringLiteral("Nedozvoljen ID grupe!"));
         return false;
     }
     const bool inserting = qryDetalj->state() == db::DatasetState::Insert;
@@ -572,7 +572,7 @@ void TfrmGrupaEdit::AfterSave()
     if (!cx)
         return;
     if (!setAssetsTaxGroup(*cx, id, tax))
-        showMessage(db::MessageKind::Error, QStringLiteral("Azuriranje osnovnih sredstava nije uspelo!\r\nMoracete "
+        showMessage(base::MessageKind::Error, QStringLiteral("Azuriranje osnovnih sredstava nije uspelo!\r\nMoracete "
                                                            "sami da im promenite poreske amort.grupe"));
 }
 
@@ -582,25 +582,25 @@ void TfrmGrupaEdit::DeleteRecord(const QString&)
         return;
     const int owner = static_cast<int>(qryDetalj->fieldByName(QStringLiteral("EKSPID")).asInteger());
     if (owner != 0 && owner != currentBranch()) {
-        showMessage(db::MessageKind::Error,
+        showMessage(base::MessageKind::Error,
                     QStringLiteral("Prikazani podataka ne pripada Vasoj ekspozituri!\n\rBrisanje nije dozvoljeno!"));
         return;
     }
     const int kind = groupKind();
     if (kind == 5 || kind == 6 || kind == 8) {
-        showMessage(db::MessageKind::Error, QStringLiteral("Brisanje ove grupe nije dozvoljeno!"));
+        showMessage(base::MessageKind::Error, QStringLiteral("Brisanje ove grupe nije dozvoljeno!"));
         return;
     }
     auto* cx = forms::formContext();
     const QString id = groupId();
     if (cx) {
         if (kind == 7 && countGroupRows(*cx, "OS", id) > 0) {
-            showMessage(db::MessageKind::Warning,
+            showMessage(base::MessageKind::Warning,
                         QStringLiteral("Grupa se koristi za osnovna sredstva. Brisanje nije dozvoljeno."));
             return;
         }
         if (countGroupRows(*cx, "PPGRUPAVPC", id) > 0) {
-            showMessage(db::MessageKind::Warning,
+            showMessage(base::MessageKind::Warning,
                         QStringLiteral("Grupa se koristi za formiranje prodajnih cena. Brisanje nije dozvoljeno."));
             return;
         }
@@ -621,10 +621,10 @@ void TfrmGrupaEdit::moveToChosenGroup()
         return;
     const QString error = moveGroupContents(*cx, from, to);
     if (!error.isEmpty()) {
-        showMessage(db::MessageKind::Error, error);
+        showMessage(base::MessageKind::Error, error);
         return;
     }
-    showMessage(db::MessageKind::Information, QStringLiteral("Izmena je uspesno zavrsena!"));
+    showMessage(base::MessageKind::Information, QStringLiteral("Izmena je uspesno zavrsena!"));
     if (db::Dataset* list = dsLista()) {
         try {
             if (list->isActive() && list->currentRow() >= 0)
@@ -651,9 +651,9 @@ void TfrmGrupaEdit::writeMargin(bool onlyZero)
         return;
     const QString error = writeGroupMargin(*cx, id, marza.value(), onlyZero);
     if (error.isEmpty())
-        showMessage(db::MessageKind::Information, QStringLiteral("Upis marzi je zavrsen!"));
+        showMessage(base::MessageKind::Information, QStringLiteral("Upis marzi je zavrsen!"));
     else
-        showMessage(db::MessageKind::Error, QStringLiteral("Nije uspeo upis marzi!\r\n") + error);
+        showMessage(base::MessageKind::Error, QStringLiteral("Nije uspeo upis marzi!\r\n") + error);
 }
 
 void TfrmGrupaEdit::showEvent(QShowEvent* event)

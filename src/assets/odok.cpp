@@ -15,9 +15,9 @@
 #include "assets/documentwindows.h"
 #include "db/dbcontext.h"
 #include "db/field.h"
-#include "db/progress.h"
-#include "db/settings.h"
-#include "db/sysutilinteraction.h"
+#include "base/progress.h"
+#include "platform/settings.h"
+#include "base/interaction.h"
 #include "fb/statement.h"
 #include "fb/transaction.h"
 #include "forms/pratabelaenv.h"
@@ -139,9 +139,9 @@ TfrmODok::~TfrmODok() = default;
 void TfrmODok::fill(fb::Attachment& work, int kind, std::int64_t number)
 {
     const Key key{kind, number};
-    db::showProgress(QStringLiteral("Formiranje pregleda istorije izmena je u toku..."),
+    base::showProgress(QStringLiteral("Formiranje pregleda istorije izmena je u toku..."),
                      QStringLiteral("Podaci o dokumentu..."), false, false);
-    db::ProgressGuard hide;
+    base::ProgressGuard hide;
     try {
         fb::Transaction tr(work, fb::TxMode::Read);
 
@@ -223,7 +223,7 @@ void TfrmODok::fill(fb::Attachment& work, int kind, std::int64_t number)
         addNode(nodeVrednost, QStringLiteral("ADR suma: ") + amountText(adr.value_or(fb::Value{})));
         tr.commit();
     } catch (const std::exception& e) {
-        db::Interaction::current().message(db::MessageKind::Error, QString::fromUtf8(e.what()));
+        base::Interaction::current().message(base::MessageKind::Error, QString::fromUtf8(e.what()));
     }
     tvInfo->expandAll();
     updatePopupEntry();
@@ -257,24 +257,24 @@ void TfrmODok::toggleSelectedBranch()
 
 void TfrmODok::restorePlacement()
 {
-    const auto& s = db::Settings::current();
-    const int w = s.integer(db::SettingsScope::User, kSettingsKey, QStringLiteral("Width"), -1);
-    const int h = s.integer(db::SettingsScope::User, kSettingsKey, QStringLiteral("Height"), -1);
+    const auto& s = platform::Settings::current();
+    const int w = s.integer(platform::SettingsScope::User, kSettingsKey, QStringLiteral("Width"), -1);
+    const int h = s.integer(platform::SettingsScope::User, kSettingsKey, QStringLiteral("Height"), -1);
     if (w > 0 && h > 0)
         resize(w, h);
-    const auto left = s.value(db::SettingsScope::User, kSettingsKey, QStringLiteral("Left"));
-    const auto top = s.value(db::SettingsScope::User, kSettingsKey, QStringLiteral("Top"));
+    const auto left = s.value(platform::SettingsScope::User, kSettingsKey, QStringLiteral("Left"));
+    const auto top = s.value(platform::SettingsScope::User, kSettingsKey, QStringLiteral("Top"));
     if (left && top)
         move(left->toInt(), top->toInt());
 }
 
 void TfrmODok::storePlacement() const
 {
-    auto& s = db::Settings::current();
-    s.setValue(db::SettingsScope::User, kSettingsKey, QStringLiteral("Left"), x());
-    s.setValue(db::SettingsScope::User, kSettingsKey, QStringLiteral("Top"), y());
-    s.setValue(db::SettingsScope::User, kSettingsKey, QStringLiteral("Width"), width());
-    s.setValue(db::SettingsScope::User, kSettingsKey, QStringLiteral("Height"), height());
+    auto& s = platform::Settings::current();
+    s.setValue(platform::SettingsScope::User, kSettingsKey, QStringLiteral("Left"), x());
+    s.setValue(platform::SettingsScope::User, kSettingsKey, QStringLiteral("Top"), y());
+    s.setValue(platform::SettingsScope::User, kSettingsKey, QStringLiteral("Width"), width());
+    s.setValue(platform::SettingsScope::User, kSettingsKey, QStringLiteral("Height"), height());
 }
 
 void TfrmODok::closeEvent(QCloseEvent* event)

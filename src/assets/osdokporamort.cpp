@@ -12,8 +12,8 @@
 #include "assets/osdokporamortlines.h"
 #include "db/datasetsql.h"
 #include "db/dbcontext.h"
-#include "db/settings.h"
-#include "db/sysutilinteraction.h"
+#include "platform/settings.h"
+#include "base/interaction.h"
 #include "fb/statement.h"
 #include "fb/transaction.h"
 #include "forms/dbgrid.h"
@@ -161,7 +161,7 @@ bool TfrmOsDokPorAmort::DeleteAllItems()
             .execute();
         tr.commit();
     } catch (const std::exception& e) {
-        db::Interaction::current().message(db::MessageKind::Error, QStringLiteral("Brisanje svih stavki nije uspelo!") +
+        base::Interaction::current().message(base::MessageKind::Error, QStringLiteral("Brisanje svih stavki nije uspelo!") +
                                                                        QStringLiteral("\n") + QString::fromUtf8(e.what()));
         return false;
     }
@@ -210,14 +210,14 @@ void TfrmOsDokPorAmort::showAnalytics(bool on)
     }
     if (!on) {
         if (pnlAnalitika->isVisible())
-            db::Settings::current().setValue(db::SettingsScope::User, settingsKey(), kHeightSetting,
+            platform::Settings::current().setValue(platform::SettingsScope::User, settingsKey(), kHeightSetting,
                                              pnlAnalitika->height());
         pnlAnalitika->hide();
         pnlAnalitika->clear();
         return;
     }
     pnlAnalitika->show();
-    const int height = db::Settings::current().integer(db::SettingsScope::User, settingsKey(), kHeightSetting, 150);
+    const int height = platform::Settings::current().integer(platform::SettingsScope::User, settingsKey(), kHeightSetting, 150);
     const int total = splAnalitika->height();
     if (total > height)
         splAnalitika->setSizes({total - height, height});
@@ -241,7 +241,7 @@ void TfrmOsDokPorAmort::reloadAnalytics()
 void TfrmOsDokPorAmort::closeEvent(QCloseEvent* event)
 {
     if (pnlAnalitika->isVisible())
-        db::Settings::current().setValue(db::SettingsScope::User, settingsKey(), kHeightSetting, pnlAnalitika->height());
+        platform::Settings::current().setValue(platform::SettingsScope::User, settingsKey(), kHeightSetting, pnlAnalitika->height());
     TpraDokument::closeEvent(event);
 }
 

@@ -9,7 +9,7 @@
 
 #include "assets/core/taxdepreciation.h"
 #include "db/datasetsql.h"
-#include "db/sysutilinteraction.h"
+#include "base/interaction.h"
 #include "forms/dbgrid.h"
 #include "forms/pratabelaenv.h"
 
@@ -91,7 +91,7 @@ void TPorAmortAnalitika::calculate()
         TaxAcquisition a;
         a.DATNAB = *datnab;
         a.KOM = static_cast<int>(qryAnalitika->fieldByName(QStringLiteral("KOM")).asInteger());
-        a.NABVRED = db::Money::fromDecimal(qryAnalitika->fieldByName(QStringLiteral("NABVRED")).asDecimal());
+        a.NABVRED = base::Money::fromDecimal(qryAnalitika->fieldByName(QStringLiteral("NABVRED")).asDecimal());
         dana.setInteger(taxPeriod(a.DATNAB, *date_, mode_));
         amort.setDecimal(acquisitionTaxDepreciation(a, rate_, *date_, mode_).toDecimal(2));
     } catch (const std::exception&) {
@@ -119,11 +119,11 @@ void TPorAmortAnalitika::load(const QString& amgpid, const fb::Decimal& rate, fb
             for (int r = 0; r < count_; ++r) {
                 const fb::Value v = qryAnalitika->value(r, amort);
                 if (const auto* d = std::get_if<fb::Decimal>(&v))
-                    total_ += db::Money::fromDecimal(*d);
+                    total_ += base::Money::fromDecimal(*d);
             }
             qryAnalitika->first();
         } catch (const std::exception& e) {
-            db::Interaction::current().message(db::MessageKind::Error, QString::fromUtf8(e.what()));
+            base::Interaction::current().message(base::MessageKind::Error, QString::fromUtf8(e.what()));
         }
     }
     showTotals();
@@ -141,7 +141,7 @@ void TPorAmortAnalitika::clear()
 void TPorAmortAnalitika::showTotals()
 {
     lblStavki->setText(QStringLiteral("Stavki: ") + QString::number(count_));
-    lblAmortizacija->setText(QStringLiteral("Amortizacija: ") + db::formatMoney(total_));
+    lblAmortizacija->setText(QStringLiteral("Amortizacija: ") + base::formatMoney(total_));
 }
 
 }  // namespace os::assets

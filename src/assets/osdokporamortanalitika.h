@@ -6,7 +6,7 @@
 #include <optional>
 
 #include "assets/core/cardwalk.h"
-#include "db/money.h"
+#include "base/money.h"
 #include "fb/value.h"
 
 class QLabel;
@@ -43,7 +43,7 @@ public:
     void clear();
 
     int assetCount() const { return count_; }
-    db::Money total() const { return total_; }
+    base::Money total() const { return total_; }
 
 private:
     void calculate();
@@ -53,7 +53,7 @@ private:
     std::optional<fb::Date> date_;
     PeriodMode mode_ = PeriodMode::Months;
     int count_ = 0;
-    db::Money total_;
+    base::Money total_;
 };
 
 }  // namespace os::assets

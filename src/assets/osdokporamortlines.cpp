@@ -5,8 +5,8 @@
 #include "assets/core/taxdepreciation.h"
 #include "db/datasetsql.h"
 #include "db/dbcontext.h"
-#include "db/money.h"
-#include "db/sysutilinteraction.h"
+#include "base/money.h"
+#include "base/interaction.h"
 #include "fb/statement.h"
 #include "fb/transaction.h"
 #include "forms/dbgrid.h"
@@ -17,15 +17,15 @@ namespace {
 
 const QString kAmount = QStringLiteral("###,###,##0.00");
 
-db::Money moneyOf(const db::Dataset& ds, const char* name)
+base::Money moneyOf(const db::Dataset& ds, const char* name)
 {
-    return db::Money::fromDecimal(ds.fieldByName(QString::fromLatin1(name)).asDecimal());
+    return base::Money::fromDecimal(ds.fieldByName(QString::fromLatin1(name)).asDecimal());
 }
 
 void calculate(db::Dataset& ds)
 {
     try {
-        const db::Money neotpisana = moneyOf(ds, "POCSTA") + moneyOf(ds, "NABAVKA") - moneyOf(ds, "OTPIS");
+        const base::Money neotpisana = moneyOf(ds, "POCSTA") + moneyOf(ds, "NABAVKA") - moneyOf(ds, "OTPIS");
         ds.fieldByName(QStringLiteral("NEOTPISANAVRED")).setDecimal(neotpisana.toDecimal(2));
         ds.fieldByName(QStringLiteral("SADASNJAVRED"))
             .setDecimal((neotpisana - moneyOf(ds, "AMORTIZACIJA")).toDecimal(2));
@@ -37,7 +37,7 @@ void calculate(db::Dataset& ds)
 
 void error(const QString& text)
 {
-    db::Interaction::current().message(db::MessageKind::Error, text);
+    base::Interaction::current().message(base::MessageKind::Error, text);
 }
 
 }  // namespace
@@ -104,7 +104,7 @@ bool compute(db::DbContext& cx, std::int64_t brdok, PeriodMode mode)
     try {
         fb::Attachment& work = cx.db.work().attachment();
         if (taxDocumentHasLines(work, static_cast<int>(brdok)) &&
-            !db::Interaction::current().confirm(taxText::kAskReplace))
+            !base::Interaction::current().confirm(taxText::kAskReplace))
             return false;
         const TaxResult result = computeTaxDepreciation(work, static_cast<int>(brdok), mode);
         switch (result.status) {

@@ -11,7 +11,7 @@
 #include "db/datasetsql.h"
 #include "db/dbcontext.h"
 #include "db/dbfunctions.h"
-#include "db/sysutilinteraction.h"
+#include "base/interaction.h"
 #include "fb/error.h"
 #include "fb/statement.h"
 #include "fb/transaction.h"
@@ -47,9 +47,9 @@ const QString kAuto = QStringLiteral("<auto. dodela>");
 const QString kHasCard = QStringLiteral("Osnovno sredstvo ima karticu! Brisanje nije dozvoljeno.");
 const QString kTakesTaxGroup = QStringLiteral("Osnovno sredstvo ce dobiti poresku amortizacionu grupu kao grupa:");
 
-void tell(db::MessageKind kind, const QString& text)
+void tell(base::MessageKind kind, const QString& text)
 {
-    db::Interaction::current().message(kind, text);
+    base::Interaction::current().message(kind, text);
 }
 
 QVariant variantOf(const db::Field& f)
@@ -258,7 +258,7 @@ bool TfrmOsEdit::beginEdit()
         try {
             qryDetalj->edit();
         } catch (const std::exception& e) {
-            tell(db::MessageKind::Error, QString::fromUtf8(e.what()));
+            tell(base::MessageKind::Error, QString::fromUtf8(e.what()));
         }
     }
     return qryDetalj->isEditing();
@@ -367,7 +367,7 @@ bool TfrmOsEdit::assignNumber(std::optional<std::int64_t> atLeast)
             group.isNull() ? std::nullopt : std::optional<std::string>(group.asString().trimmed().toStdString()),
             subgroup.isNull() ? std::nullopt : std::optional<int>(static_cast<int>(subgroup.asInteger())));
     } catch (const std::exception&) {
-        tell(db::MessageKind::Error, kNextIbFailed);
+        tell(base::MessageKind::Error, kNextIbFailed);
         numberFailed_ = true;
         autoNumbered_ = false;
         updateIbState();
@@ -396,7 +396,7 @@ void TfrmOsEdit::takeGroupTaxGroup(bool tellUser)
     const bool differs = own.asString().trimmed() != tax;
     own.setString(tax);
     if (differs && tellUser)
-        tell(db::MessageKind::Information, kTakesTaxGroup + QStringLiteral(" ") + cobGrupa->currentText());
+        tell(base::MessageKind::Information, kTakesTaxGroup + QStringLiteral(" ") + cobGrupa->currentText());
 }
 
 bool TfrmOsEdit::SaveChanges(bool silent)
@@ -434,17 +434,17 @@ bool TfrmOsEdit::SaveChanges(bool silent)
                 try {
                     n = std::stoll(failed);
                 } catch (const std::exception&) {
-                    tell(db::MessageKind::Error, QString::fromUtf8(e.what()));
+                    tell(base::MessageKind::Error, QString::fromUtf8(e.what()));
                     return false;
                 }
                 if (assignNumber(n + 1))
                     continue;
                 return false;
             }
-            tell(db::MessageKind::Error, QString::fromUtf8(e.what()));
+            tell(base::MessageKind::Error, QString::fromUtf8(e.what()));
             return false;
         } catch (const std::exception& e) {
-            tell(db::MessageKind::Error, QString::fromUtf8(e.what()));
+            tell(base::MessageKind::Error, QString::fromUtf8(e.what()));
             return false;
         }
     }
@@ -482,7 +482,7 @@ void TfrmOsEdit::DeleteRecord(const QString&)
     const QString name = qryDetalj->fieldByName(QStringLiteral("NAZIV")).asString().trimmed();
     // The question is asked here; the base form's delete runs with it
     // answered, after the card check.
-    if (!db::Interaction::current().confirm(QStringLiteral("Sigruno zelite brisanje osnovnog sredstva [") + ib +
+    if (!base::Interaction::current().confirm(QStringLiteral("Sigruno zelite brisanje osnovnog sredstva [") + ib +
                                             QStringLiteral("] - ") + name + QStringLiteral("?")))
         return;
     auto* cx = forms::formContext();
@@ -496,17 +496,17 @@ void TfrmOsEdit::DeleteRecord(const QString&)
             if (st.fetch())
                 items = fb::toInt(st.value(std::size_t{0})).value_or(0);
         } catch (const std::exception& e) {
-            tell(db::MessageKind::Error, QString::fromUtf8(e.what()));
+            tell(base::MessageKind::Error, QString::fromUtf8(e.what()));
             return;
         }
     }
     if (items > 0) {
-        tell(db::MessageKind::Error, kHasCard);
+        tell(base::MessageKind::Error, kHasCard);
         return;
     }
-    struct AnswerYes : db::Interaction {
-        explicit AnswerYes(db::Interaction& outer) : outer(outer) {}
-        void message(db::MessageKind kind, const QString& text, const QString& title) override
+    struct AnswerYes : base::Interaction {
+        explicit AnswerYes(base::Interaction& outer) : outer(outer) {}
+        void message(base::MessageKind kind, const QString& text, const QString& title) override
         {
             outer.message(kind, text, title);
         }
@@ -516,11 +516,11 @@ void TfrmOsEdit::DeleteRecord(const QString&)
             return outer.askText(a, b, c);
         }
         void setBusy(bool on) override { outer.setBusy(on); }
-        db::Interaction& outer;
-    } yes(db::Interaction::current());
-    db::Interaction* previous = db::Interaction::install(&yes);
+        base::Interaction& outer;
+    } yes(base::Interaction::current());
+    base::Interaction* previous = base::Interaction::install(&yes);
     TpraEdit::DeleteRecord();
-    db::Interaction::install(previous);
+    base::Interaction::install(previous);
     if (qryDetalj->isEmpty() && Caller && Caller->SyncAfterSave != 0)
         SyncCallerList(SyncDeleted);
 }

@@ -14,8 +14,8 @@
 #include "db/datamodule.h"
 #include "db/datasetsql.h"
 #include "db/dbcontext.h"
-#include "db/money.h"
-#include "db/sysutilinteraction.h"
+#include "base/money.h"
+#include "base/interaction.h"
 #include "fb/statement.h"
 #include "fb/transaction.h"
 #include "forms/dbgrid.h"
@@ -64,9 +64,9 @@ private:
     forms::DbGrid* grid_;
 };
 
-db::Money moneyOf(const db::Dataset& ds, const char* name)
+base::Money moneyOf(const db::Dataset& ds, const char* name)
 {
-    return db::Money::fromDecimal(ds.fieldByName(QString::fromLatin1(name)).asDecimal());
+    return base::Money::fromDecimal(ds.fieldByName(QString::fromLatin1(name)).asDecimal());
 }
 
 void calculateRow(db::Dataset& ds)
@@ -75,11 +75,11 @@ void calculateRow(db::Dataset& ds)
     try {
         const std::int64_t kol = ds.fieldByName(QStringLiteral("KOL")).asInteger();
         const std::int64_t rashkol = ds.fieldByName(QStringLiteral("RASHKOL")).asInteger();
-        const db::Money ukupnaPr = (moneyOf(ds, "PRNABVRED") * kol).rounded();
-        const db::Money ukupna = (moneyOf(ds, "NABVRED") * (kol - rashkol)).rounded();
-        const db::Money pre = (ukupnaPr - moneyOf(ds, "PROTPVRED")).rounded();
-        const db::Money sad = (ukupna - moneyOf(ds, "OTPVRED")).rounded();
-        const db::Money values[] = {ukupnaPr, ukupna, pre, sad};
+        const base::Money ukupnaPr = (moneyOf(ds, "PRNABVRED") * kol).rounded();
+        const base::Money ukupna = (moneyOf(ds, "NABVRED") * (kol - rashkol)).rounded();
+        const base::Money pre = (ukupnaPr - moneyOf(ds, "PROTPVRED")).rounded();
+        const base::Money sad = (ukupna - moneyOf(ds, "OTPVRED")).rounded();
+        const base::Money values[] = {ukupnaPr, ukupna, pre, sad};
         for (int i = 0; i < 4; ++i)
             ds.fieldByName(QString::fromLatin1(computed[i])).setDecimal(values[i].toDecimal(2));
     } catch (const std::exception&) {
@@ -245,7 +245,7 @@ bool TfrmOSKartica::OpenData()
             qryKart->setParam(QStringLiteral("DDO"), db::Field::fromQDate(to));
         qryKart->open();
     } catch (const std::exception& e) {
-        db::Interaction::current().message(db::MessageKind::Error, QString::fromUtf8(e.what()));
+        base::Interaction::current().message(base::MessageKind::Error, QString::fromUtf8(e.what()));
         return false;
     }
     if (ib_.isEmpty()) {
@@ -265,20 +265,20 @@ void TfrmOSKartica::mnuSrediKarticuClick()
     auto* cx = forms::formContext();
     if (!qryKart || !qryKart->isActive() || qryKart->isEmpty() || !cx || !cx->db.work().connected())
         return;
-    if (!db::Interaction::current().confirm(QStringLiteral("Srediti karticu osnovnog sredstva?")))
+    if (!base::Interaction::current().confirm(QStringLiteral("Srediti karticu osnovnog sredstva?")))
         return;
     const fb::Value vrdok = qryKart->fieldByName(QStringLiteral("VRDOK")).value();
     const fb::Value brdok = qryKart->fieldByName(QStringLiteral("BRDOK")).value();
     const QString ib = qryKart->fieldByName(QStringLiteral("IB")).asString();
     const RecomputeResult result = recomputeAssetCard(cx->db.work().attachment(), ib.toStdString(), mode_);
     if (!result.message.isEmpty())
-        db::Interaction::current().message(db::MessageKind::Error, result.message);
+        base::Interaction::current().message(base::MessageKind::Error, result.message);
     try {
         qryKart->close();
         qryKart->open();
         qryKart->locate(QStringLiteral("VRDOK;BRDOK"), {vrdok, brdok});
     } catch (const std::exception& e) {
-        db::Interaction::current().message(db::MessageKind::Error, QString::fromUtf8(e.what()));
+        base::Interaction::current().message(base::MessageKind::Error, QString::fromUtf8(e.what()));
     }
     UpdateRecordCount();
 }

@@ -13,8 +13,8 @@
 #include "assets/core/massadd.h"
 #include "assets/frameos.h"
 #include "db/dbcontext.h"
-#include "db/progress.h"
-#include "db/sysutilinteraction.h"
+#include "base/progress.h"
+#include "base/interaction.h"
 #include "forms/pratabelaenv.h"
 
 namespace os::assets {
@@ -85,7 +85,7 @@ void TfrmOSMassiveAdd::btnDodajClick()
     auto* cx = forms::formContext();
     if (!cx || !cx->db.work().connected())
         return;
-    auto& ui = db::Interaction::current();
+    auto& ui = base::Interaction::current();
     const int kind = host_.documentKind();
     const std::int64_t number = host_.documentNumber();
     if (number > 0) {
@@ -102,15 +102,15 @@ void TfrmOSMassiveAdd::btnDodajClick()
     fb::Attachment& work = cx->db.work().attachment();
     std::vector<std::string> ibs;
     {
-        db::ProgressGuard hide;
-        db::showProgress(massAddText::kTitle, massAddText::kPreparing, false, false);
+        base::ProgressGuard hide;
+        base::showProgress(massAddText::kTitle, massAddText::kPreparing, false, false);
         // A header without a date has no asset acquired by it.
         if (const auto date = host_.documentDate()) {
             try {
                 ibs = selectMassAddAssets(work, filterOf(*FrameOS), *date);
             } catch (const std::exception& e) {
-                db::hideProgress();
-                ui.message(db::MessageKind::Error, QString::fromUtf8(e.what()));
+                base::hideProgress();
+                ui.message(base::MessageKind::Error, QString::fromUtf8(e.what()));
                 return;
             }
         }
@@ -122,7 +122,7 @@ void TfrmOSMassiveAdd::btnDodajClick()
     MassAddResult result;
     QString failure;
     try {
-        result = massAddItems(work, kind, number, ibs, db::currentProgress());
+        result = massAddItems(work, kind, number, ibs, base::currentProgress());
     } catch (const std::exception& e) {
         failure = QString::fromUtf8(e.what());
     }
@@ -130,7 +130,7 @@ void TfrmOSMassiveAdd::btnDodajClick()
         refresh->trigger();
     else
         host_.itemAdded(0);
-    db::hideProgress();
+    base::hideProgress();
 
     QStringList lines;
     for (const QString& m : result.messages)
@@ -138,7 +138,7 @@ void TfrmOSMassiveAdd::btnDodajClick()
     if (!failure.isEmpty())
         lines << failure;
     if (!lines.isEmpty())
-        ui.message(db::MessageKind::Error, lines.join(QStringLiteral("\n")));
+        ui.message(base::MessageKind::Error, lines.join(QStringLiteral("\n")));
 }
 
 void TfrmOSMassiveAdd::showEvent(QShowEvent* event)

@@ -10,7 +10,7 @@
 #include "assets/osedit.h"
 #include "db/datasetsql.h"
 #include "db/dbcontext.h"
-#include "db/sysutilinteraction.h"
+#include "base/interaction.h"
 #include "forms/dbgrid.h"
 #include "forms/pratabelaenv.h"
 
@@ -31,10 +31,10 @@ const QString kAmount = QStringLiteral("###,###,##0.00");
 // The loop's warnings and errors as message boxes.
 class BoxMessages : public RecomputeMessages {
 public:
-    void error(const QString& text) override { db::Interaction::current().message(db::MessageKind::Error, text); }
+    void error(const QString& text) override { base::Interaction::current().message(base::MessageKind::Error, text); }
     void warning(const QString& text) override
     {
-        db::Interaction::current().message(db::MessageKind::Warning, text);
+        base::Interaction::current().message(base::MessageKind::Warning, text);
     }
 };
 
@@ -141,7 +141,7 @@ bool TfrmOsnovSred::OpenData()
             qryOS->setParam(QString::fromStdString(name), value);
         qryOS->open();
     } catch (const std::exception& e) {
-        db::Interaction::current().message(db::MessageKind::Error, QString::fromUtf8(e.what()));
+        base::Interaction::current().message(base::MessageKind::Error, QString::fromUtf8(e.what()));
         return false;
     }
     UpdateRecordCount();
@@ -163,7 +163,7 @@ void TfrmOsnovSred::mnuSrediSveKarticeClick()
     auto* cx = forms::formContext();
     if (!cx || !cx->db.work().connected())
         return;
-    if (!db::Interaction::current().confirm(recomputeText::kAskAll, recomputeText::kTitleAll))
+    if (!base::Interaction::current().confirm(recomputeText::kAskAll, recomputeText::kTitleAll))
         return;
     BoxMessages messages;
     try {

@@ -21,15 +21,15 @@
 #include "db/datasetsql.h"
 #include "db/dbcontext.h"
 #include "db/rights.h"
-#include "db/settings.h"
-#include "db/sysutilinteraction.h"
+#include "platform/settings.h"
+#include "base/interaction.h"
 #include "forms/dbgrid.h"
 #include "forms/pratabelaenv.h"
 
 namespace os::assets {
 
-using db::Interaction;
-using db::MessageKind;
+using base::Interaction;
+using base::MessageKind;
 
 namespace {
 
@@ -40,10 +40,10 @@ const QString kUnlockAsk = QStringLiteral("Sigurno zelite da dozvolite izmene na
 const QString kRefused = QStringLiteral("Trazena akcija vam nije dozvoljena!");
 const QString kEdited = QStringLiteral("Izmenjeno");
 
-db::Money moneyOf(const fb::Value& v)
+base::Money moneyOf(const fb::Value& v)
 {
     auto d = fb::toDecimal(v, 2);
-    return d ? db::Money::fromDecimal(*d) : db::Money{};
+    return d ? base::Money::fromDecimal(*d) : base::Money{};
 }
 
 QString amountText(const fb::Value& v)
@@ -767,9 +767,9 @@ void TpraDokument::closeEvent(QCloseEvent* event)
 
 void TpraDokument::readSettings()
 {
-    auto& s = db::Settings::current();
+    auto& s = platform::Settings::current();
     const QString key = settingsKey();
-    const auto scope = db::SettingsScope::User;
+    const auto scope = platform::SettingsScope::User;
     if (KeepsItemSort()) {
         sortField_ = s.text(scope, key, QStringLiteral("ShortOrderBy"), DefaultItemSortField());
         sortOrigin_ = s.text(scope, key, QStringLiteral("OrderBy"), DefaultItemOrigin());
@@ -805,9 +805,9 @@ void TpraDokument::readSettings()
 
 void TpraDokument::storeSettings()
 {
-    auto& s = db::Settings::current();
+    auto& s = platform::Settings::current();
     const QString key = settingsKey();
-    const auto scope = db::SettingsScope::User;
+    const auto scope = platform::SettingsScope::User;
     if (KeepsItemSort()) {
         s.setValue(scope, key, QStringLiteral("ShortOrderBy"), sortField_);
         s.setValue(scope, key, QStringLiteral("OrderBy"), sortOrigin_);

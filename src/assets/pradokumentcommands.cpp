@@ -13,8 +13,8 @@
 #include "assets/documentwindows.h"
 #include "assets/pradokument.h"
 #include "db/datasetsql.h"
-#include "db/settings.h"
-#include "db/sysutilinteraction.h"
+#include "platform/settings.h"
+#include "base/interaction.h"
 #include "forms/columnsettingsdialog.h"
 #include "forms/dbgrid.h"
 
@@ -229,7 +229,7 @@ void TpraDokument::createCommands()
         try {
             qryStav->post();
         } catch (const std::exception& e) {
-            db::Interaction::current().message(db::MessageKind::Error, QString::fromUtf8(e.what()));
+            base::Interaction::current().message(base::MessageKind::Error, QString::fromUtf8(e.what()));
         }
     });
     connect(btnOdustaniStavka, &QAction::triggered, this, [this] {
@@ -261,7 +261,7 @@ void TpraDokument::createCommands()
             try {
                 (qryStav->*step)();
             } catch (const std::exception& e) {
-                db::Interaction::current().message(db::MessageKind::Error, QString::fromUtf8(e.what()));
+                base::Interaction::current().message(base::MessageKind::Error, QString::fromUtf8(e.what()));
             }
         }
         updateCommands();
@@ -276,7 +276,7 @@ void TpraDokument::createCommands()
         try {
             qryStav->refreshRecord();
         } catch (const std::exception& e) {
-            db::Interaction::current().message(db::MessageKind::Error, QString::fromUtf8(e.what()));
+            base::Interaction::current().message(base::MessageKind::Error, QString::fromUtf8(e.what()));
         }
     });
     connect(btnOsveziSveStavke, &QAction::triggered, this, [this] {
@@ -305,7 +305,7 @@ void TpraDokument::buildActionToolbar()
 {
     if (!toolbarCopies_.empty())
         return;
-    auto& s = db::Settings::current();
+    auto& s = platform::Settings::current();
     const QString key = settingsKey();
     const QString kind = QString::number(layout_.kind);
     const QString padded = kind.rightJustified(3, QLatin1Char('0'));
@@ -335,7 +335,7 @@ void TpraDokument::buildActionToolbar()
         connect(item, &QAction::changed, copy, [copy, item] { copy->setEnabled(item->isEnabled()); });
         const QString setting = QStringLiteral("D") + kind + item->objectName() + QStringLiteral("_") + n +
                                 QStringLiteral(".Checked");
-        const bool shown = s.integer(db::SettingsScope::User, key, setting, 0) == 1;
+        const bool shown = s.integer(platform::SettingsScope::User, key, setting, 0) == 1;
         copy->setVisible(shown && item->isVisible());
         tbDokument->addAction(copy);
         auto* twin = mnuAkcijeNaToolbaru->addAction(item->text());
@@ -344,7 +344,7 @@ void TpraDokument::buildActionToolbar()
         twin->setVisible(item->isVisible());
         connect(twin, &QAction::toggled, this, [this, copy, setting](bool on) {
             copy->setVisible(on);
-            db::Settings::current().setValue(db::SettingsScope::User, settingsKey(), setting, on ? 1 : 0);
+            platform::Settings::current().setValue(platform::SettingsScope::User, settingsKey(), setting, on ? 1 : 0);
         });
         toolbarCopies_.push_back(copy);
     }

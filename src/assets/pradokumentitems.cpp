@@ -17,9 +17,9 @@
 #include "assets/pradokument.h"
 #include "db/datasetsql.h"
 #include "db/dbcontext.h"
-#include "db/money.h"
-#include "db/progress.h"
-#include "db/sysutilinteraction.h"
+#include "base/money.h"
+#include "base/progress.h"
+#include "base/interaction.h"
 #include "fb/error.h"
 #include "fb/statement.h"
 #include "fb/transaction.h"
@@ -29,8 +29,8 @@
 
 namespace os::assets {
 
-using db::Interaction;
-using db::MessageKind;
+using base::Interaction;
+using base::MessageKind;
 
 namespace {
 
@@ -52,13 +52,13 @@ public:
     void warning(const QString& text) override { Interaction::current().message(MessageKind::Warning, text); }
 };
 
-db::Money moneyField(const db::Dataset& ds, const char* name)
+base::Money moneyField(const db::Dataset& ds, const char* name)
 {
     const db::Field* f = ds.findField(QString::fromLatin1(name));
     if (!f)
         return {};
     auto d = fb::toDecimal(f->value(), 2);
-    return d ? db::Money::fromDecimal(*d) : db::Money{};
+    return d ? base::Money::fromDecimal(*d) : base::Money{};
 }
 
 std::int64_t intField(const db::Dataset& ds, const char* name)
@@ -153,8 +153,8 @@ void TpraDokument::SetUpItems(db::SqlDataset& items, forms::DbGrid& grid)
     items.hooks.onCalcFields = [](db::Dataset& ds) {
         const std::int64_t kol = intField(ds, "KOL");
         const std::int64_t rashkol = intField(ds, "RASHKOL");
-        const db::Money pr = db::roundMoney(moneyField(ds, "PRNABVRED") * kol);
-        const db::Money now = db::roundMoney(moneyField(ds, "NABVRED") * (kol - rashkol));
+        const base::Money pr = base::roundMoney(moneyField(ds, "PRNABVRED") * kol);
+        const base::Money now = base::roundMoney(moneyField(ds, "NABVRED") * (kol - rashkol));
         ds.fieldByName(QStringLiteral("UKUPNAPRNABVRED")).setValue(pr.toDecimal());
         ds.fieldByName(QStringLiteral("UKUPNANABVRED")).setValue(now.toDecimal());
     };
@@ -221,7 +221,7 @@ void TpraDokument::ItemDeleted(const QString& ib)
     auto* cx = context();
     if (ib.isEmpty() || !cx)
         return;
-    db::showProgress(kRecomputeTitle + ib + QStringLiteral("!"), QString(), false, false, 0, 100);
+    base::showProgress(kRecomputeTitle + ib + QStringLiteral("!"), QString(), false, false, 0, 100);
     try {
         const RecomputeResult r = recomputeAssetCard(cx->db.work().attachment(), ib.toStdString(), readPeriodMode(*cx));
         if (!r.message.isEmpty())
@@ -229,7 +229,7 @@ void TpraDokument::ItemDeleted(const QString& ib)
     } catch (const std::exception& e) {
         Interaction::current().message(MessageKind::Error, QString::fromUtf8(e.what()));
     }
-    db::hideProgress();
+    base::hideProgress();
 }
 
 bool TpraDokument::DeleteAllItems()
@@ -649,7 +649,7 @@ void TpraDokument::BrisanjeSvihClick()
         return;
     if (!Interaction::current().confirm(kWarnDeleteAll))
         return;
-    db::BusyScope busy;
+    base::BusyScope busy;
     if (qryStav)
         qryStav->disableControls();
     DeleteAllItems();

@@ -6,7 +6,7 @@
 #include "db/datasetsql.h"
 #include "db/dbcontext.h"
 #include "db/rights.h"
-#include "db/sysutilinteraction.h"
+#include "base/interaction.h"
 #include "fb/error.h"
 #include "fb/statement.h"
 #include "fb/transaction.h"
@@ -14,8 +14,8 @@
 
 namespace os::assets {
 
-using db::Interaction;
-using db::MessageKind;
+using base::Interaction;
+using base::MessageKind;
 
 namespace {
 

@@ -14,8 +14,8 @@
 #include "db/datasetsql.h"
 #include "db/dbcontext.h"
 #include "db/memdataset.h"
-#include "db/money.h"
-#include "db/sysutilinteraction.h"
+#include "base/money.h"
+#include "base/interaction.h"
 #include "forms/dbgrid.h"
 #include "forms/dbgridcolumn.h"
 #include "forms/pratabelaenv.h"
@@ -210,7 +210,7 @@ void TfrmSearchOS::ChooseRow()
     try {
         prefill();
     } catch (const std::exception& e) {
-        db::Interaction::current().message(db::MessageKind::Error, QString::fromUtf8(e.what()));
+        base::Interaction::current().message(base::MessageKind::Error, QString::fromUtf8(e.what()));
         return;
     }
     dbgUnos->setFocus();
@@ -258,7 +258,7 @@ bool TfrmSearchOS::btnDodajClick()
             if (tblUnos->isEditing() && !tblUnos->post())
                 return false;
         } catch (const std::exception& e) {
-            db::Interaction::current().message(db::MessageKind::Error, QString::fromUtf8(e.what()));
+            base::Interaction::current().message(base::MessageKind::Error, QString::fromUtf8(e.what()));
             dbgUnos->setFocus();
             return false;
         }
@@ -269,9 +269,9 @@ bool TfrmSearchOS::btnDodajClick()
             db::Field* f = tblUnos->findField(QLatin1String(name));
             return f ? std::optional<int>(static_cast<int>(f->asInteger())) : std::nullopt;
         };
-        auto money = [this](const char* name) -> std::optional<db::Money> {
+        auto money = [this](const char* name) -> std::optional<base::Money> {
             db::Field* f = tblUnos->findField(QLatin1String(name));
-            return f ? std::optional<db::Money>(db::Money::fromDecimal(f->asDecimal())) : std::nullopt;
+            return f ? std::optional<base::Money>(base::Money::fromDecimal(f->asDecimal())) : std::nullopt;
         };
         entry.kol = integer("KOL");
         entry.rashkol = integer("RASHKOL");
@@ -315,7 +315,7 @@ bool TfrmSearchOS::btnDodajClick()
     if (kind == 200) {
         // The header totals were read again by the host.
         const auto header = readDocumentHeader(*cx, kind, number);
-        const db::Money total = header ? header->potrazuje : db::Money{};
+        const base::Money total = header ? header->potrazuje : base::Money{};
         host_.setDocumentCaption(QStringLiteral("Pocetno stanje br. ") + QString::number(number) +
                                  QStringLiteral(")           Uk.prodajna vrednost: ") +
                                  db::formatNumber(total.toDecimal(), kAmount));

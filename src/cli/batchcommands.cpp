@@ -12,9 +12,9 @@
 #include "assets/core/massadd.h"
 #include "assets/core/taxdepreciation.h"
 #include "cli/batchlogin.h"
-#include "cli/installation.h"
+#include "admin/installation.h"
 #include "cli/optionnames.h"
-#include "db/progress.h"
+#include "base/progress.h"
 #include "db/rights.h"
 
 namespace os::cli {
@@ -114,7 +114,7 @@ std::string readPasswordFile(const std::string& file)
     std::ifstream in(file);
     std::string line;
     if (!in || !std::getline(in, line))
-        throw AdminError("Ne mogu da procitam fajl sa lozinkom " + file);
+        throw admin::AdminError("Ne mogu da procitam fajl sa lozinkom " + file);
     while (!line.empty() && (line.back() == '\r' || line.back() == '\n'))
         line.pop_back();
     return line;
@@ -152,7 +152,7 @@ public:
 
 // Batch progress: the action's title on stderr, no line per asset (a large
 // installation would flood the log); nothing asks to stop.
-class TitleProgress : public db::Progress {
+class TitleProgress : public base::Progress {
 public:
     void show(const QString& title, const QString&, bool, bool, int, int, int) override
     {
@@ -165,22 +165,22 @@ public:
 
 class ProgressScope {
 public:
-    ProgressScope() { previous_ = db::installProgress(&progress_); }
-    ~ProgressScope() { db::installProgress(previous_); }
-    db::Progress& progress() { return progress_; }
+    ProgressScope() { previous_ = base::installProgress(&progress_); }
+    ~ProgressScope() { base::installProgress(previous_); }
+    base::Progress& progress() { return progress_; }
 
 private:
     TitleProgress progress_;
-    db::Progress* previous_ = nullptr;
+    base::Progress* previous_ = nullptr;
 };
 
 struct Session {
-    Installation inst;
+    admin::Installation inst;
     BatchSession login;
-    Session(const std::string& dir, const BatchLoginOptions& o) : inst(Installation::open(dir)), login(inst, o) {}
+    Session(const std::string& dir, const BatchLoginOptions& o) : inst(admin::Installation::open(dir)), login(inst, o) {}
 };
 
-std::string money(const db::Money& m)
+std::string money(const base::Money& m)
 {
     return m.toString().toStdString();
 }
@@ -204,7 +204,7 @@ assets::DocumentHeader header(db::DbContext& cx, const DocRef& d)
 {
     auto h = assets::readDocumentHeader(cx, d.kind, d.number);
     if (!h)
-        throw AdminError("Dokument " + d.text() + " ne postoji.");
+        throw admin::AdminError("Dokument " + d.text() + " ne postoji.");
     return *h;
 }
 
@@ -215,7 +215,7 @@ void require(const assets::DocumentOutcome& r, const std::string& what)
     std::string why = r.message;
     if (why.empty())
         why = r.status == assets::DocumentStatus::Locked ? "dokument je zakljucan" : "odbijeno";
-    throw AdminError(what + ": " + why);
+    throw admin::AdminError(what + ": " + why);
 }
 
 assets::RecomputeSummary recomputeDocument(db::DbContext& cx, fb::Attachment& work, const DocRef& d)
@@ -231,16 +231,16 @@ assets::MassAddResult addAll(db::DbContext& cx, fb::Attachment& work, const asse
 {
     require(assets::checkItemsChangeable(cx, h), "Stavke se ne mogu dodati u dokument");
     if (!h.datum)
-        throw AdminError("Dokument nema datum.");
+        throw admin::AdminError("Dokument nema datum.");
     const auto ibs = assets::selectMassAddAssets(work, filter, *h.datum);
     ProgressScope progress;
     auto r = assets::massAddItems(work, h.vrdok, h.brdok, ibs, progress.progress());
     for (const auto& m : r.messages)
         std::cerr << "Greska: " << m.toStdString() << std::endl;
     if (r.documentLocked)
-        throw AdminError("Dokument je zakljucan.");
+        throw admin::AdminError("Dokument je zakljucan.");
     if (r.documentMissing)
-        throw AdminError("Dokument ne postoji.");
+        throw admin::AdminError("Dokument ne postoji.");
     return r;
 }
 
@@ -274,10 +274,10 @@ int cmdRecompute(const BatchArgs& a, const Say& say)
         const auto r = assets::recomputeAssetCard(work, ib, mode);
         switch (r.status) {
         case assets::RecomputeStatus::NoAsset:
-            throw AdminError("Osnovno sredstvo ne postoji: " + ib);
+            throw admin::AdminError("Osnovno sredstvo ne postoji: " + ib);
         case assets::RecomputeStatus::WalkStopped:
         case assets::RecomputeStatus::WriteFailed:
-            throw AdminError(r.message.toStdString());
+            throw admin::AdminError(r.message.toStdString());
         case assets::RecomputeStatus::Done:
             break;
         }
@@ -369,13 +369,13 @@ int cmdTaxDepreciation(const BatchArgs& a, const Say& say)
     case assets::TaxStatus::Done:
         break;
     case assets::TaxStatus::NoDocument:
-        throw AdminError("Dokument " + d.text() + " ne postoji.");
+        throw admin::AdminError("Dokument " + d.text() + " ne postoji.");
     case assets::TaxStatus::Locked:
-        throw AdminError("Dokument " + d.text() + " je zakljucan.");
+        throw admin::AdminError("Dokument " + d.text() + " je zakljucan.");
     case assets::TaxStatus::NoDate:
-        throw AdminError("Dokument " + d.text() + " nema datum.");
+        throw admin::AdminError("Dokument " + d.text() + " nema datum.");
     case assets::TaxStatus::Failed:
-        throw AdminError(r.message.toStdString());
+        throw admin::AdminError(r.message.toStdString());
     }
     say("Poreskih grupa: " + std::to_string(r.lines.size()) + "; duguje " + money(r.totals.DUGUJE) + ", potrazuje " +
         money(r.totals.POTRAZUJE) + ", pret. potrazuje " + money(r.totals.PRETPOT) + ".");
@@ -397,7 +397,7 @@ int cmdDepreciationRun(const BatchArgs& a, const Say& say)
                                            {'M', db::RightsBase::kLock}};
     for (const auto& [letter, base] : rights)
         if (!db::checkRightForKind(cx, kDepreciationKind, letter, {}, base))
-            throw AdminError("Obracun amortizacije nije dozvoljen.");
+            throw admin::AdminError("Obracun amortizacije nije dozvoljen.");
 
     auto h = assets::newDocumentHeader(cx, kDepreciationKind);
     h.datum = date;
@@ -408,12 +408,12 @@ int cmdDepreciationRun(const BatchArgs& a, const Say& say)
     const auto added = addAll(cx, work, header(cx, d), {});
     say(massAddText(added));
     if (added.failed > 0)
-        throw AdminError("Nisu dodata sva sredstva; dokument " + d.text() + " nije zakljucan.");
+        throw admin::AdminError("Nisu dodata sva sredstva; dokument " + d.text() + " nije zakljucan.");
 
     const auto sum = recomputeDocument(cx, work, d);
     say(summaryText(sum));
     if (recomputeExit(sum) != 0)
-        throw AdminError("Kartice nisu sredjene; dokument " + d.text() + " nije zakljucan.");
+        throw admin::AdminError("Kartice nisu sredjene; dokument " + d.text() + " nije zakljucan.");
 
     require(assets::sumDocument(cx, d.kind, d.number), "Dokument nije presabran");
     require(assets::lockDocument(cx, d.kind, d.number), "Dokument nije zakljucan");

@@ -4,7 +4,7 @@
 #include <cctype>
 #include <iostream>
 
-#include "db/secrets.h"
+#include "platform/secrets.h"
 #include "db/serveraccount.h"
 #include "fb/statement.h"
 
@@ -55,7 +55,7 @@ void StderrMessages::information(const std::string& text)
     std::cerr << text << std::endl;
 }
 
-BatchSession::BatchSession(const Installation& inst, const BatchLoginOptions& o)
+BatchSession::BatchSession(const admin::Installation& inst, const BatchLoginOptions& o)
     : cx_{connections_, login_, rights_, ranges_, messages_}
 {
     // The login fields take at most 8 characters, the name in upper case and
@@ -63,12 +63,12 @@ BatchSession::BatchSession(const Installation& inst, const BatchLoginOptions& o)
     const std::string user = upper(trimmed(o.user));
     const std::string password = lower(trimmed(o.password));
     if (user.empty() || password.empty() || user.size() > 8 || password.size() > 8)
-        throw AdminError(kWrongLogin);
+        throw admin::AdminError(kWrongLogin);
     if (user == "NO_TRIGG")
-        throw AdminError("Korisniku: NO_TRIGG nije dozvoljeno prijavljivanje ni na jednu bazu!");
+        throw admin::AdminError("Korisniku: NO_TRIGG nije dozvoljeno prijavljivanje ni na jednu bazu!");
 
     connections_.connectConfig(inst.configConnection(),
-                               db::Credentials{"SYSDBA", inst.secret(db::SecretStore::kSysPass), ""});
+                               db::Credentials{"SYSDBA", inst.secret(platform::SecretStore::kSysPass), ""});
     std::string account;
     {
         fb::Statement st(connections_.config().read(),
@@ -78,10 +78,10 @@ BatchSession::BatchSession(const Installation& inst, const BatchLoginOptions& o)
         st.set("U", user).set("M", std::int64_t{db::kModuleNumber});
         st.open();
         if (!st.fetch())
-            throw AdminError(kWrongLogin);
+            throw admin::AdminError(kWrongLogin);
         const std::string stored = st.getText("LOZINKA").value_or("");
-        if (trimmed(stored).empty() || !db::verifyPassword(password, stored))
-            throw AdminError(kWrongLogin);
+        if (trimmed(stored).empty() || !platform::verifyPassword(password, stored))
+            throw admin::AdminError(kWrongLogin);
         login_.userId = static_cast<int>(st.getInt("ZAPID").value_or(-1));
         login_.loginName = trimmed(st.getText("USERNAME").value_or("")).substr(0, 8);
         login_.fullName = trimmed(st.getText("NAZIV").value_or(""));
@@ -92,28 +92,28 @@ BatchSession::BatchSession(const Installation& inst, const BatchLoginOptions& o)
         account = upper(trimmed(st.getText("KORISNIK").value_or("")));
     }
     if (account.empty())
-        throw AdminError("Nemate prava da koristite ovu bazu!");
+        throw admin::AdminError("Nemate prava da koristite ovu bazu!");
 
     const auto aliases = inst.aliases();
     if (aliases.empty())
-        throw AdminError("Instalacija nema nijednu radnu bazu.");
+        throw admin::AdminError("Instalacija nema nijednu radnu bazu.");
     auto alias = aliases.front();
     if (o.aliasId) {
-        auto it = std::find_if(aliases.begin(), aliases.end(), [&](const AliasInfo& a) { return a.id == *o.aliasId; });
+        auto it = std::find_if(aliases.begin(), aliases.end(), [&](const admin::AliasInfo& a) { return a.id == *o.aliasId; });
         if (it == aliases.end())
-            throw AdminError("Nema radne baze sa brojem " + std::to_string(*o.aliasId) + ".");
+            throw admin::AdminError("Nema radne baze sa brojem " + std::to_string(*o.aliasId) + ".");
         alias = *it;
     }
 
     // The working database under the person's own server account.
-    const db::Credentials c = db::personCredentials(account, inst.secret(db::SecretStore::kSysPass),
-                                                    inst.secret(db::SecretStore::kInstallationSecret));
+    const db::Credentials c = db::personCredentials(account, inst.secret(platform::SecretStore::kSysPass),
+                                                    inst.secret(platform::SecretStore::kInstallationSecret));
     connections_.selectAlias(alias.name, alias.connection);
     connections_.work().setCredentials(c);
     try {
         connections_.connectWork();
     } catch (const fb::Error&) {
-        throw AdminError("Nemate prava da koristite ovu bazu!");
+        throw admin::AdminError("Nemate prava da koristite ovu bazu!");
     }
 
     login_.aliasName = alias.name;
@@ -130,9 +130,9 @@ BatchSession::BatchSession(const Installation& inst, const BatchLoginOptions& o)
     login_.loggedIn = true;
 
     if (!db::loadRights(cx_))
-        throw AdminError("Prava korisnika nisu ucitana.");
+        throw admin::AdminError("Prava korisnika nisu ucitana.");
     if (!db::checkRight(cx_, -1, 'V', "Nemate prava pristupa podacima izabrane baze!"))
-        throw AdminError("Prijava je odbijena.");
+        throw admin::AdminError("Prijava je odbijena.");
 }
 
 BatchSession::~BatchSession()

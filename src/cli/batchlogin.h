@@ -3,7 +3,7 @@
 #include <optional>
 #include <string>
 
-#include "cli/installation.h"
+#include "admin/installation.h"
 #include "db/connections.h"
 #include "db/dbcontext.h"
 #include "db/loginstate.h"
@@ -33,7 +33,7 @@ public:
 // its login. Throws AdminError when the login is refused.
 class BatchSession {
 public:
-    BatchSession(const Installation& installation, const BatchLoginOptions& options);
+    BatchSession(const admin::Installation& installation, const BatchLoginOptions& options);
     ~BatchSession();
     BatchSession(const BatchSession&) = delete;
     BatchSession& operator=(const BatchSession&) = delete;

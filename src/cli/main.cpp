@@ -10,17 +10,17 @@
 #include <string>
 #include <vector>
 
-#include "cli/backupservice.h"
+#include "cli/servicecommands.h"
 #include "cli/batchcommands.h"
-#include "cli/demodata.h"
-#include "cli/installation.h"
+#include "admin/demodata.h"
+#include "admin/installation.h"
 #include "cli/optionnames.h"
 #include "cli/reportcommands.h"
-#include "cli/schemaapplier.h"
-#include "cli/versionserver.h"
+#include "admin/schemaapplier.h"
 #include "fb/statement.h"
 
 using namespace os;
+using namespace os::admin;
 using namespace os::cli;
 
 namespace {

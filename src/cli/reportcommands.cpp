@@ -13,9 +13,9 @@
 
 #include "cli/batchcommands.h"
 #include "cli/batchlogin.h"
-#include "cli/installation.h"
+#include "admin/installation.h"
 #include "cli/optionnames.h"
-#include "db/settings.h"
+#include "platform/settings.h"
 #include "fb/error.h"
 #include "reports/engine/reportrunner.h"
 #include "reports/engine/reportsource.h"
@@ -91,7 +91,7 @@ QString readTextFile(const std::string& file)
 {
     QFile f(QString::fromStdString(file));
     if (!f.open(QIODevice::ReadOnly))
-        throw AdminError("Ne mogu da procitam fajl " + file);
+        throw admin::AdminError("Ne mogu da procitam fajl " + file);
     return QString::fromUtf8(f.readAll());
 }
 
@@ -100,7 +100,7 @@ int cmdImport(const ReportArgs& a)
     allowOnly(a, {});
     if (a.positional.size() < 2)
         throw BatchUsageError("report import trazi folder instalacije i bar jedan fajl.");
-    auto inst = Installation::open(a.positional[0]);
+    auto inst = admin::Installation::open(a.positional[0]);
     auto config = inst.attachConfig();
     for (std::size_t i = 1; i < a.positional.size(); ++i) {
         const std::string& file = a.positional[i];
@@ -108,7 +108,7 @@ int cmdImport(const ReportArgs& a)
         try {
             r = reports::parseReportSource(readTextFile(file));
         } catch (const reports::ReportSourceError& e) {
-            throw AdminError(file + ": " + e.what());
+            throw admin::AdminError(file + ": " + e.what());
         }
         reports::writeStoredReport(config, r);
         say("Izvestaj " + std::to_string(r.reportId) + " je ucitan iz " + file + " (" +
@@ -123,16 +123,16 @@ int cmdExport(const ReportArgs& a)
     if (a.positional.size() != 2)
         throw BatchUsageError("report export trazi folder instalacije i broj izvestaja.");
     const int id = number(a.positional[1], "Broj izvestaja");
-    auto inst = Installation::open(a.positional[0]);
+    auto inst = admin::Installation::open(a.positional[0]);
     auto config = inst.attachConfig();
     const auto r = reports::readStoredReport(config, id, true);
     if (!r)
-        throw AdminError("Izvestaj " + std::to_string(id) + " ne postoji.");
+        throw admin::AdminError("Izvestaj " + std::to_string(id) + " ne postoji.");
     const QByteArray text = reports::writeReportSource(*r).toUtf8();
     if (auto out = a.one("out")) {
         QFile f(QString::fromStdString(*out));
         if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) || f.write(text) != text.size())
-            throw AdminError("Ne mogu da upisem fajl " + *out);
+            throw admin::AdminError("Ne mogu da upisem fajl " + *out);
     } else {
         std::cout.write(text.constData(), text.size());
         std::cout.flush();
@@ -152,7 +152,7 @@ BatchLoginOptions loginOptions(const ReportArgs& a)
         std::ifstream in(*f);
         std::string line;
         if (!in || !std::getline(in, line))
-            throw AdminError("Ne mogu da procitam fajl sa lozinkom " + *f);
+            throw admin::AdminError("Ne mogu da procitam fajl sa lozinkom " + *f);
         while (!line.empty() && (line.back() == '\r' || line.back() == '\n'))
             line.pop_back();
         o.password = line;
@@ -234,7 +234,7 @@ int cmdRun(const ReportArgs& a)
     for (auto it = b; it != e; ++it)
         o.params.push_back(parameter(it->second));
 
-    auto inst = Installation::open(a.positional[0]);
+    auto inst = admin::Installation::open(a.positional[0]);
     BatchSession session(inst, loginOptions(a));
     CliMessages messages;
     reports::ReportRunContext cx;
@@ -249,35 +249,15 @@ int cmdRun(const ReportArgs& a)
     for (const QString& w : info.warnings)
         std::cerr << w.toStdString() << "\n";
     if (rc != 0)
-        throw AdminError("Izvestaj " + std::to_string(id) + " nije napravljen.");
+        throw admin::AdminError("Izvestaj " + std::to_string(id) + " nije napravljen.");
     if (info.pages == 0 && info.definition >= 0 && !QFile::exists(o.outputFile))
-        throw AdminError("Izvestaj " + std::to_string(id) + " ne postoji ili nema stranica.");
+        throw admin::AdminError("Izvestaj " + std::to_string(id) + " ne postoji ili nema stranica.");
     say("Izvestaj " + std::to_string(info.definition) + ": " + std::to_string(info.pages) + " str., " +
         std::to_string(info.copies) + " prim. -> " + o.outputFile.toStdString());
     return 0;
 }
 
 }  // namespace
-
-void loadStandardReports(fb::Attachment& config, const std::function<void(const std::string&)>& log)
-{
-    const QDir dir(QStringLiteral(":/schema/reports"));
-    const QStringList files = dir.entryList({QStringLiteral("*.rep")}, QDir::Files, QDir::Name);
-    for (const QString& name : files) {
-        QFile f(dir.filePath(name));
-        if (!f.open(QIODevice::ReadOnly))
-            throw AdminError("Ne mogu da procitam " + name.toStdString());
-        reports::StoredReport r;
-        try {
-            r = reports::parseReportSource(QString::fromUtf8(f.readAll()));
-        } catch (const reports::ReportSourceError& e) {
-            throw AdminError(name.toStdString() + ": " + e.what());
-        }
-        reports::writeStoredReport(config, r);
-        if (log)
-            log("Izvestaj " + std::to_string(r.reportId) + " (" + name.toStdString() + ")");
-    }
-}
 
 int runReportCommand(int argc, char** argv)
 {
@@ -301,7 +281,7 @@ int runReportCommand(int argc, char** argv)
     } catch (const BatchUsageError& e) {
         std::cerr << "os-admin: " << e.what() << "\nUpotreba:\n" << kReportUsage;
         return 2;
-    } catch (const AdminError& e) {
+    } catch (const admin::AdminError& e) {
         std::cerr << "os-admin: " << e.what() << "\n";
         return 1;
     } catch (const fb::Error& e) {

@@ -5,8 +5,8 @@
 
 #include "db/connections.h"
 #include "db/dbfunctions.h"
-#include "db/sysutil.h"
-#include "db/sysutilinteraction.h"
+#include "platform/sysutil.h"
+#include "base/interaction.h"
 #include "db/webmessage.h"
 #include "fb/error.h"
 #include "fb/statement.h"
@@ -67,8 +67,8 @@ bool BackupCheck::run(const BackupAliasRow& row)
     if (parameterInt(readParameter(cx_, "auto_backup", Db::Config), 0) != 1)
         return true;
 
-    const BackupTimes times = BackupTimes::parse(row.backupTimes);
-    if (times.windowSet() && !dateInWindow(row.serverDate, times.to, times.from))
+    const base::BackupTimes times = base::BackupTimes::parse(row.backupTimes);
+    if (times.windowSet() && !platform::dateInWindow(row.serverDate, times.to, times.from))
         return true;
 
     const auto fresh = [&](const std::optional<QDateTime>& t) {
@@ -85,7 +85,7 @@ bool BackupCheck::run(const BackupAliasRow& row)
             showWindow(row.aliasId);
         if (logged)
             return true;
-        return Interaction::current().confirm(
+        return base::Interaction::current().confirm(
             QStringLiteral("Da li ste pozvali Korvel i obavestili ih o problemu backup-a?"));
     }
 
@@ -107,7 +107,7 @@ bool BackupCheck::run(const BackupAliasRow& row)
         program = QFileInfo(QCoreApplication::applicationFilePath()).fileName();
     QString computer = QString::fromStdString(cx_.login.computerName);
     if (computer.isEmpty())
-        computer = computerName();
+        computer = platform::computerName();
     postWebMessage(cx_, 2, 3, -1, -1, 2,
                    program + QStringLiteral(" je generisalo komandu za v.backup! Korisnik: ") +
                        QString::fromStdString(cx_.login.loginName) + QLatin1Char('@') + computer,

@@ -7,7 +7,7 @@
 #include <functional>
 #include <optional>
 
-#include "db/backuptimes.h"
+#include "base/backuptimes.h"
 #include "db/dbcontext.h"
 #include "fb/value.h"
 

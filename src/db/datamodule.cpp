@@ -6,11 +6,10 @@
 #include <exception>
 
 #include "db/dbfunctions.h"
-#include "db/progress.h"
-#include "db/progresscountdown.h"
-#include "db/settingsworkstation.h"
-#include "db/sysutilinteraction.h"
-#include "db/webrequest.h"
+#include "base/progress.h"
+#include "base/progresscountdown.h"
+#include "platform/settingsworkstation.h"
+#include "base/interaction.h"
 #include "fb/events.h"
 #include "fb/statement.h"
 
@@ -60,7 +59,7 @@ QString serverPart(const std::string& connection, const QString& serverName)
 
 std::optional<QString> askServerName(const QString& current)
 {
-    Interaction& ui = Interaction::current();
+    base::Interaction& ui = base::Interaction::current();
     QString shown = current;
     for (;;) {
         const auto typed = ui.askText(kAskServerCaption, kAskServerPrompt, shown);
@@ -68,14 +67,14 @@ std::optional<QString> askServerName(const QString& current)
             return std::nullopt;
         if (!typed->trimmed().isEmpty())
             return typed->trimmed();
-        ui.message(MessageKind::Error, kServerNameRequired);
+        ui.message(base::MessageKind::Error, kServerNameRequired);
         shown = *typed;
     }
 }
 
 void showError(const QString& text)
 {
-    Interaction::current().message(MessageKind::Error, text);
+    base::Interaction::current().message(base::MessageKind::Error, text);
 }
 
 // "IN (:P0, :P1, ...)" placeholders for a list of integers bound one by one.
@@ -104,19 +103,19 @@ std::vector<int> parseIds(const std::string& list)
 // Messages of the shared functions go where the module's own go.
 class DataModule::Sink : public MessageSink {
 public:
-    void error(const std::string& text) override { show(MessageKind::Error, text); }
-    void warning(const std::string& text) override { show(MessageKind::Warning, text); }
-    void information(const std::string& text) override { show(MessageKind::Information, text); }
+    void error(const std::string& text) override { show(base::MessageKind::Error, text); }
+    void warning(const std::string& text) override { show(base::MessageKind::Warning, text); }
+    void information(const std::string& text) override { show(base::MessageKind::Information, text); }
     void showProgress(const std::string& title, const std::string& text) override
     {
-        os::db::showProgress(QString::fromStdString(title), QString::fromStdString(text), false, false);
+        os::base::showProgress(QString::fromStdString(title), QString::fromStdString(text), false, false);
     }
-    void hideProgress() override { os::db::hideProgress(); }
+    void hideProgress() override { os::base::hideProgress(); }
 
 private:
-    static void show(MessageKind kind, const std::string& text)
+    static void show(base::MessageKind kind, const std::string& text)
     {
-        Interaction::current().message(kind, QString::fromStdString(text));
+        base::Interaction::current().message(kind, QString::fromStdString(text));
     }
 };
 
@@ -125,10 +124,6 @@ DataModule::DataModule(QObject* parent)
       sink_(std::make_unique<Sink>()),
       cx_{connections_, login_, rights_, ranges_, *sink_}
 {
-    cx_.httpGet = [](const std::string& url, std::chrono::milliseconds timeout) {
-        const WebResponse r = webFetch(QString::fromStdString(url), static_cast<int>(timeout.count()), false);
-        return HttpResult{r.ok, r.body.toStdString(), r.error.toStdString()};
-    };
     countdownTimer_ = new QTimer(this);
     countdownTimer_->setInterval(1000);
     connect(countdownTimer_, &QTimer::timeout, this, &DataModule::countdownTick);
@@ -160,50 +155,50 @@ DataModule* DataModule::instance()
 int DataModule::startUp()
 {
     configTag_ = kConfigReached;
-    QString server = readServerName();
+    QString server = platform::readServerName();
     if (server.isEmpty())
         configTag_ = kNoServerName;
-    QString password = getSysPassword();  // asks for a server name when none is stored
+    QString password = platform::getSysPassword();  // asks for a server name when none is stored
     if (password.isEmpty()) {
         // Without the password the configuration database cannot be reached.
         if (configTag_ != kNoServerName)
             configTag_ = kConfigUnreachable;
         return configTag_;
     }
-    server = readServerName();
-    if (const auto folder = installationFolder(server))
-        useInstallationFirebird(*folder);
+    server = platform::readServerName();
+    if (const auto folder = platform::installationFolder(server))
+        platform::useInstallationFirebird(*folder);
 
     disconnectAll();
     Connection& config = connections_.config();
     config.setCredentials(Credentials{"SYSDBA", password.toStdString(), {}});
-    config.setDatabase(configAlias(server).toStdString());
+    config.setDatabase(platform::configAlias(server).toStdString());
 
     bool reached = false;
     for (;;) {
-        showProgress(kAccessTitle, kAccessText, false, false);
+        base::showProgress(kAccessTitle, kAccessText, false, false);
         try {
             config.connect();
             reached = true;
         } catch (const std::exception& e) {
             qWarning().noquote() << QString::fromStdString(config.database()) << e.what();
         }
-        hideProgress();
+        base::hideProgress();
         if (reached)
             break;
-        if (!Interaction::current().confirm(unreachableQuestion(serverPart(config.database(), server))))
+        if (!base::Interaction::current().confirm(unreachableQuestion(serverPart(config.database(), server))))
             break;
         const auto chosen = askServerName(server);
         if (!chosen)
             break;
-        setServerName(*chosen);
+        platform::setServerName(*chosen);
         server = *chosen;
         // Another server may belong to another installation.
-        const QString other = getSysPassword();
+        const QString other = platform::getSysPassword();
         if (!other.isEmpty())
             password = other;
         config.setCredentials(Credentials{"SYSDBA", password.toStdString(), {}});
-        config.setDatabase(configAlias(server).toStdString());
+        config.setDatabase(platform::configAlias(server).toStdString());
     }
     configTag_ = reached ? kConfigReached : kConfigUnreachable;
     // The login connects anew.
@@ -364,7 +359,7 @@ void DataModule::adaptBeforeOpen(SqlDataset& ds)
 bool DataModule::openStep(Lookup which)
 {
     const bool ok = openLookup(which);
-    stepProgress({}, true);
+    base::stepProgress({}, true);
     return ok;
 }
 
@@ -372,8 +367,8 @@ void DataModule::openLookupsAfterLogin()
 {
     const QString title = QString::fromStdString(login_.applicationTitle);
     {
-        ProgressGuard guard;
-        showProgress(title, {}, false, true, 0, 2, 1);
+        base::ProgressGuard guard;
+        base::showProgress(title, {}, false, true, 0, 2, 1);
         openStep(Lookup::Poslednji);
         // Rebuilt: the module number is known only now.
         if (connections_.work().connected()) {
@@ -385,11 +380,11 @@ void DataModule::openLookupsAfterLogin()
         openLookup(Lookup::Smena);
         ranges_.fill(connections_.work());
     }
-    ProgressGuard guard;
+    base::ProgressGuard guard;
     static constexpr Lookup kProgramLookups[] = {Lookup::PP,     Lookup::Drzave,   Lookup::Firma,
                                                  Lookup::AMG,    Lookup::qryPAM,   Lookup::VrstaDok,
                                                  Lookup::PPKat,  Lookup::OJ,       Lookup::Zap};
-    showProgress(title, {}, false, true, 0, static_cast<int>(std::size(kProgramLookups)), 1);
+    base::showProgress(title, {}, false, true, 0, static_cast<int>(std::size(kProgramLookups)), 1);
     for (Lookup which : kProgramLookups)
         openStep(which);
 }
@@ -519,7 +514,7 @@ void DataModule::handleDatabaseEvent(const QString& name)
         // A countdown already running keeps its deadline.
         if (countdownRunning())
             return;
-        countdown_ = createCountdown();
+        countdown_ = base::createCountdown();
         if (name == own)
             countdown_->setFirstLine(kLeaveNow);
         countdown_->setSecondLine(kShutdownIn);
@@ -530,7 +525,7 @@ void DataModule::handleDatabaseEvent(const QString& name)
     if (name == QStringLiteral("PRAVAZAP_UPDATE_") + z) {
         // A failed load has shown its own error and denies everything.
         if (reloadRights()) {
-            Interaction::current().message(MessageKind::Information, kRightsChanged);
+            base::Interaction::current().message(base::MessageKind::Information, kRightsChanged);
             emit rightsReloaded();
         }
     }

@@ -26,9 +26,11 @@ namespace os::fb {
 class EventListener;
 }
 
-namespace os::db {
-
+namespace os::base {
 class Countdown;
+}
+
+namespace os::db {
 
 // The program's one data module: the configuration and working connections
 // with their transactions, the lookup datasets every window may bind to, the
@@ -221,7 +223,7 @@ private:
     bool ending_ = false;
 
     QTimer* countdownTimer_ = nullptr;
-    std::unique_ptr<Countdown> countdown_;
+    std::unique_ptr<base::Countdown> countdown_;
 };
 
 }  // namespace os::db

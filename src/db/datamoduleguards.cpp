@@ -7,7 +7,7 @@
 
 #include "db/datamodule.h"
 #include "db/field.h"
-#include "db/sysutilinteraction.h"
+#include "base/interaction.h"
 #include "fb/statement.h"
 
 namespace os::db {
@@ -25,7 +25,7 @@ const QString kRegisterIdFixed = QStringLiteral("Izmena ID-a kase nije dozvoljen
 
 void showError(const QString& text)
 {
-    Interaction::current().message(MessageKind::Error, text);
+    base::Interaction::current().message(base::MessageKind::Error, text);
 }
 
 // How many rows refer to a key; the statement names the key :ID. Nullopt

@@ -1,18 +1,18 @@
 #include "db/datamodulesearch.h"
 
 #include "db/field.h"
-#include "db/searchquery.h"
+#include "base/searchquery.h"
 
 namespace os::db {
 
 bool searchMatchesText(const QString& search, const QString& text)
 {
-    return SearchQuery::parsePlain(search).matches(text);
+    return base::SearchQuery::parsePlain(search).matches(text);
 }
 
 bool searchMatchesAny(const QString& search, const QStringList& texts)
 {
-    return SearchQuery::parsePlain(search).matchesAny(texts);
+    return base::SearchQuery::parsePlain(search).matchesAny(texts);
 }
 
 bool recordMatchesSearch(Dataset& row, const QString& search, const QString& fieldName, int keyKind,
@@ -22,7 +22,7 @@ bool recordMatchesSearch(Dataset& row, const QString& search, const QString& fie
     if (s.isEmpty())
         return false;
 
-    const SearchQuery query = SearchQuery::parsePlain(s);
+    const base::SearchQuery query = base::SearchQuery::parsePlain(s);
     bool matched = false;
     if (!fieldName.trimmed().isEmpty()) {
         if (const Field* f = row.findField(fieldName.trimmed()))

@@ -5,7 +5,7 @@
 #include <optional>
 
 #include "db/datamodule.h"
-#include "db/sysutilinteraction.h"
+#include "base/interaction.h"
 #include "fb/monitor.h"
 
 namespace os::db {
@@ -66,7 +66,7 @@ QStringList DataModule::listAttachedUsers(const std::string& database, const std
 int DataModule::countUserConnections(const std::string& database, const std::string& userName)
 {
     if (database.empty()) {
-        Interaction::current().message(MessageKind::Error, kNoPath, kErrorTitle);
+        base::Interaction::current().message(base::MessageKind::Error, kNoPath, kErrorTitle);
         return -1;
     }
     const QString wanted = QString::fromStdString(userName).trimmed().toUpper();

@@ -42,14 +42,6 @@ FieldType typeOf(const fb::Column& c)
     }
 }
 
-// Always quoted in generated statements: names come from the metadata as they are.
-QString quoted(const QString& name)
-{
-    QString q = name;
-    q.replace(u'"', QStringLiteral("\"\""));
-    return u'"' + q + u'"';
-}
-
 QString columnOf(const Field* f)
 {
     return f->columnName().isEmpty() ? f->name() : f->columnName();
@@ -404,7 +396,7 @@ const SqlDataset::Generated& SqlDataset::generated()
             const QString p = u':' + kKeyParam + QString::number(i);
             originsKnown = originsKnown && !k->origin().isEmpty();
             byOrigin << k->origin() + QStringLiteral(" = ") + p;
-            byName << QStringLiteral("DS$R.") + quoted(k->name()) + QStringLiteral(" = ") + p;
+            byName << QStringLiteral("DS$R.") + sqltext::identifier(k->name()) + QStringLiteral(" = ") + p;
         }
         if (originsKnown)
             g.refreshSql = sqltext::withCondition(selectSql_, u'(' + byOrigin.join(QStringLiteral(" AND ")) + u')');
@@ -539,14 +531,14 @@ void SqlDataset::doPost(bool inserting, const std::vector<fb::Value>& oldValues,
                 const fb::Value& v = newValues[static_cast<std::size_t>(f->index())];
                 if (fb::isNull(v))
                     continue;  // the column's default applies
-                cols << quoted(columnOf(f));
+                cols << sqltext::identifier(columnOf(f));
                 marks << QStringLiteral("?");
                 vals.push_back(v);
             }
             const QString sql = cols.isEmpty()
-                                    ? QStringLiteral("INSERT INTO %1 DEFAULT VALUES").arg(quoted(g->table))
+                                    ? QStringLiteral("INSERT INTO %1 DEFAULT VALUES").arg(sqltext::identifier(g->table))
                                     : QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
-                                          .arg(quoted(g->table), cols.join(u','), marks.join(u','));
+                                          .arg(sqltext::identifier(g->table), cols.join(u','), marks.join(u','));
             fb::Statement st(tr, sql.toStdString());
             for (std::size_t k = 0; k < vals.size(); ++k)
                 st.setAt(k, vals[k]);
@@ -558,16 +550,16 @@ void SqlDataset::doPost(bool inserting, const std::vector<fb::Value>& oldValues,
                 const auto i = static_cast<std::size_t>(f->index());
                 if (newValues[i] == oldValues[i])
                     continue;
-                cols << quoted(columnOf(f)) + QStringLiteral(" = ?");
+                cols << sqltext::identifier(columnOf(f)) + QStringLiteral(" = ?");
                 vals.push_back(newValues[i]);
             }
             if (!cols.isEmpty()) {
                 for (Field* k : g->keys) {
-                    where << quoted(columnOf(k)) + QStringLiteral(" = ?");
+                    where << sqltext::identifier(columnOf(k)) + QStringLiteral(" = ?");
                     vals.push_back(oldValues[static_cast<std::size_t>(k->index())]);
                 }
                 const QString sql = QStringLiteral("UPDATE %1 SET %2 WHERE %3")
-                                        .arg(quoted(g->table), cols.join(QStringLiteral(", ")),
+                                        .arg(sqltext::identifier(g->table), cols.join(QStringLiteral(", ")),
                                              where.join(QStringLiteral(" AND ")));
                 fb::Statement st(tr, sql.toStdString());
                 for (std::size_t k = 0; k < vals.size(); ++k)
@@ -617,9 +609,9 @@ void SqlDataset::doDelete(const std::vector<fb::Value>& values)
         const Generated& g = generated();
         QStringList where;
         for (Field* k : g.keys)
-            where << quoted(columnOf(k)) + QStringLiteral(" = ?");
+            where << sqltext::identifier(columnOf(k)) + QStringLiteral(" = ?");
         fb::Statement st(tr, QStringLiteral("DELETE FROM %1 WHERE %2")
-                                 .arg(quoted(g.table), where.join(QStringLiteral(" AND ")))
+                                 .arg(sqltext::identifier(g.table), where.join(QStringLiteral(" AND ")))
                                  .toStdString());
         for (int i = 0; i < g.keys.size(); ++i)
             st.setAt(static_cast<std::size_t>(i), values[static_cast<std::size_t>(g.keys[i]->index())]);

@@ -3,81 +3,48 @@
 #include <QList>
 #include <QSet>
 
+#include "db/sqltokens.h"
+
 namespace os::db::sqltext {
 
 namespace {
 
-struct Token {
+// One significant token: words upper-cased, quoted names without quotes.
+struct Tok {
     enum Kind { Word, Quoted, Symbol } kind;
     QString text;  // words upper-cased, quoted names without quotes
     int start;
     int depth;     // parentheses around the token
 };
 
-bool isNameStart(QChar c)
+// The significant tokens of the shared reading, as this module walks them.
+QList<Tok> tokenize(const QString& sql)
 {
-    return c.isLetter() || c == u'_';
-}
-
-bool isNameChar(QChar c)
-{
-    return c.isLetterOrNumber() || c == u'_' || c == u'$';
-}
-
-QList<Token> tokenize(const QString& sql)
-{
-    QList<Token> out;
-    int depth = 0;
-    const int n = sql.size();
-    int i = 0;
-    while (i < n) {
-        const QChar c = sql[i];
-        if (c.isSpace()) {
-            ++i;
-        } else if (c == u'-' && i + 1 < n && sql[i + 1] == u'-') {
-            const int e = sql.indexOf(u'\n', i);
-            i = e < 0 ? n : e + 1;
-        } else if (c == u'/' && i + 1 < n && sql[i + 1] == u'*') {
-            const int e = sql.indexOf(QStringLiteral("*/"), i + 2);
-            i = e < 0 ? n : e + 2;
-        } else if (c == u'\'' || c == u'"') {
-            int j = i + 1;
-            QString text;
-            while (j < n) {
-                if (sql[j] == c) {
-                    if (j + 1 < n && sql[j + 1] == c) {
-                        text += c;
-                        j += 2;
-                        continue;
-                    }
-                    break;
-                }
-                text += sql[j++];
-            }
-            if (c == u'"')
-                out.push_back({Token::Quoted, text, i, depth});
-            i = std::min(j + 1, n);
-        } else if (isNameStart(c)) {
-            int j = i + 1;
-            while (j < n && isNameChar(sql[j]))
-                ++j;
-            out.push_back({Token::Word, sql.mid(i, j - i).toUpper(), i, depth});
-            i = j;
-        } else {
-            if (c == u')')
-                --depth;
-            out.push_back({Token::Symbol, QString(c), i, depth});
-            if (c == u'(')
-                ++depth;
-            ++i;
+    QList<Tok> out;
+    const Lexed l(sql);
+    for (std::size_t i = 0; i < l.size(); ++i) {
+        const Token& t = l[i];
+        switch (t.kind) {
+        case TokenKind::Space:
+        case TokenKind::Comment:
+            break;
+        case TokenKind::Word:
+            out.push_back({Tok::Word, l.name(i), int(t.pos), t.depth});
+            break;
+        case TokenKind::QuotedId:
+            out.push_back({Tok::Quoted, l.name(i), int(t.pos), t.depth});
+            break;
+        default:
+            out.push_back({Tok::Symbol, l.view(i).toString(), int(t.pos), t.depth});
+            break;
         }
     }
     return out;
 }
 
-bool isWord(const Token& t, const char* w)
+bool isWord(const Tok& t, const char* w)
 {
-    return t.kind == Token::Word && t.text == QLatin1String(w);
+    return t.kind == Tok::Word && t.text == QLatin1String(w);
 }
 
 const QSet<QString>& clauseEnds()
@@ -96,7 +63,7 @@ const QSet<QString>& joinWords()
 
 QString stripOrderBy(const QString& sql)
 {
-    const QList<Token> tokens = tokenize(sql);
+    const QList<Tok> tokens = tokenize(sql);
     for (int k = 0; k + 1 < tokens.size(); ++k) {
         if (tokens[k].depth == 0 && isWord(tokens[k], "ORDER") && isWord(tokens[k + 1], "BY"))
             return sql.left(tokens[k].start).trimmed();
@@ -107,10 +74,10 @@ QString stripOrderBy(const QString& sql)
 QString withCondition(const QString& sql, const QString& condition)
 {
     const QString base = stripOrderBy(sql);
-    const QList<Token> t = tokenize(base);
+    const QList<Tok> t = tokenize(base);
     int from = -1, where = -1, end = base.size();
     for (int k = 0; k < t.size(); ++k) {
-        if (t[k].depth != 0 || t[k].kind != Token::Word)
+        if (t[k].depth != 0 || t[k].kind != Tok::Word)
             continue;
         const QString& w = t[k].text;
         if (w == u"UNION" || w == u"GROUP" || w == u"HAVING")
@@ -150,7 +117,7 @@ QString withCondition(const QString& sql, const QString& condition)
 QHash<QString, QString> tableAliases(const QString& sql)
 {
     QHash<QString, QString> out;
-    const QList<Token> t = tokenize(sql);
+    const QList<Tok> t = tokenize(sql);
     int k = 0;
     while (k < t.size() && !(t[k].depth == 0 && isWord(t[k], "FROM")))
         ++k;
@@ -163,14 +130,14 @@ QHash<QString, QString> tableAliases(const QString& sql)
             out.insert(table, alias);
     };
     while (k < t.size()) {
-        const Token& tok = t[k];
+        const Tok& tok = t[k];
         if (tok.depth > 0) {
             ++k;
             continue;
         }
-        if (tok.kind == Token::Word && clauseEnds().contains(tok.text))
+        if (tok.kind == Tok::Word && clauseEnds().contains(tok.text))
             break;
-        if (tok.kind == Token::Symbol && tok.text == u",") {
+        if (tok.kind == Tok::Symbol && tok.text == u",") {
             expectTable = true;
             ++k;
             continue;
@@ -180,7 +147,7 @@ QHash<QString, QString> tableAliases(const QString& sql)
             ++k;
             continue;
         }
-        if (!expectTable || tok.kind == Token::Symbol) {
+        if (!expectTable || tok.kind == Tok::Symbol) {
             ++k;
             continue;
         }
@@ -188,7 +155,7 @@ QHash<QString, QString> tableAliases(const QString& sql)
         const QString table = tok.text;
         QString alias = table;
         ++k;
-        if (k < t.size() && t[k].kind == Token::Symbol && t[k].text == u"(") {
+        if (k < t.size() && t[k].kind == Tok::Symbol && t[k].text == u"(") {
             ++k;
             while (k < t.size() && t[k].depth > 0)
                 ++k;
@@ -197,8 +164,8 @@ QHash<QString, QString> tableAliases(const QString& sql)
         }
         if (k < t.size() && isWord(t[k], "AS"))
             ++k;
-        if (k < t.size() && t[k].depth == 0 && t[k].kind != Token::Symbol &&
-            !(t[k].kind == Token::Word && (joinWords().contains(t[k].text) || clauseEnds().contains(t[k].text)))) {
+        if (k < t.size() && t[k].depth == 0 && t[k].kind != Tok::Symbol &&
+            !(t[k].kind == Tok::Word && (joinWords().contains(t[k].text) || clauseEnds().contains(t[k].text)))) {
             alias = t[k].text;
             ++k;
         }
@@ -206,18 +173,6 @@ QHash<QString, QString> tableAliases(const QString& sql)
         expectTable = false;
     }
     return out;
-}
-
-QString identifier(const QString& name)
-{
-    bool plain = !name.isEmpty() && (name[0].isUpper() || name[0] == u'_') && name[0].unicode() < 128;
-    for (QChar c : name)
-        plain = plain && c.unicode() < 128 && (c.isUpper() || c.isDigit() || c == u'_' || c == u'$');
-    if (plain)
-        return name;
-    QString q = name;
-    q.replace(u'"', QStringLiteral("\"\""));
-    return u'"' + q + u'"';
 }
 
 }  // namespace os::db::sqltext

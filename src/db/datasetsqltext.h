@@ -3,6 +3,8 @@
 #include <QHash>
 #include <QString>
 
+#include "db/sqltokens.h"
+
 namespace os::db::sqltext {
 
 // The statement without its top-level ORDER BY clause (ORDER BY inside
@@ -18,9 +20,5 @@ QString withCondition(const QString& sql, const QString& condition);
 // them: upper-case table name -> alias (the table name itself when it has
 // none). A table that occurs twice maps to an empty text.
 QHash<QString, QString> tableAliases(const QString& sql);
-
-// The identifier as it can be written in a statement: bare when it is a plain
-// upper-case name, otherwise in double quotes.
-QString identifier(const QString& name);
 
 }  // namespace os::db::sqltext

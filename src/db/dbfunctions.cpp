@@ -15,7 +15,7 @@
 #include <thread>
 
 #include "db/numbering.h"
-#include "db/secrets.h"
+#include "platform/secrets.h"
 #include "fb/statement.h"
 
 namespace os::db {
@@ -888,7 +888,7 @@ std::string errorLogRequest(std::string_view updateFileUrl, int customer, std::s
         address.replace(pos, updateFile.size(), "/logs/");
     address += "writelogfile.php";
     const std::string line = "[" + std::to_string(customer) + "] " + std::string(text);
-    return address + "?txt=" + percentEncode(line) + "&mid=" + md5Hex(line);
+    return address + "?txt=" + percentEncode(line) + "&mid=" + platform::md5Hex(line);
 }
 
 bool reportError(DbContext& cx, std::string_view text, bool showErrors)

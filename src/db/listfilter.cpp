@@ -1,40 +1,36 @@
 #include "db/listfilter.h"
 
-#include <QRegularExpression>
-
 #include <algorithm>
 
 #include "db/datasetsql.h"
 #include "db/datasetsqltext.h"
 #include "db/field.h"
-#include "db/searchquery.h"
+#include "db/sqltokens.h"
+#include "base/searchquery.h"
 
 namespace os::db {
 
 namespace {
 
-QString unquoted(QString name)
+bool isName(const sqltext::Lexed& l, std::size_t i)
 {
-    name = name.trimmed();
-    if (name.size() >= 2 && name.startsWith(u'"') && name.endsWith(u'"'))
-        return name.mid(1, name.size() - 2).replace(QStringLiteral("\"\""), QStringLiteral("\""));
-    return name.toUpper();
+    return i < l.size() && (l[i].kind == sqltext::TokenKind::Word || l[i].kind == sqltext::TokenKind::QuotedId);
 }
 
 // "ALIAS.COLUMN" (either part may be a quoted identifier); anything else is
 // refused, so that only column references reach the statement.
 bool isColumnReference(const QString& origin)
 {
-    static const QRegularExpression re(
-        QStringLiteral(R"(^\s*("(?:[^"]|"")+"|[A-Za-z][A-Za-z0-9_$]*)\s*\.\s*("(?:[^"]|"")+"|[A-Za-z][A-Za-z0-9_$]*)\s*$)"));
-    return re.match(origin).hasMatch();
+    const sqltext::Lexed l(origin);
+    const std::size_t a = l.next(0), dot = l.next(a + 1), column = l.next(dot + 1);
+    return isName(l, a) && l.isSymbol(dot, u'.') && isName(l, column) && l.next(column + 1) == l.size();
 }
 
 QString aliasOf(const QString& origin)
 {
-    static const QRegularExpression re(QStringLiteral(R"(^\s*("(?:[^"]|"")+"|[^.\s]+)\s*\.)"));
-    const auto m = re.match(origin);
-    return m.hasMatch() ? unquoted(m.captured(1)) : QString();
+    const sqltext::Lexed l(origin);
+    const std::size_t a = l.next(0);
+    return isName(l, a) && l.isSymbol(l.next(a + 1), u'.') ? l.name(a) : QString();
 }
 
 // Longest pattern a VARCHAR of four-byte characters holds.
@@ -64,7 +60,7 @@ QStringList statementAliases(const QString& selectSql)
     for (auto it = aliases.cbegin(); it != aliases.cend(); ++it) {
         if (it.value().isEmpty())
             continue;  // a table used twice is known only by its aliases
-        const QString a = unquoted(it.value());
+        const QString& a = it.value();
         if (!out.contains(a))
             out << a;
     }
@@ -107,7 +103,7 @@ SearchCondition buildSearchCondition(const Dataset& dataset, const QString& sele
         columns << f->origin();
     }
 
-    const SearchQuery query = SearchQuery::parse(text);
+    const base::SearchQuery query = base::SearchQuery::parse(text);
     if (!query.isValid()) {
         out.error = query.error();
         return out;
@@ -118,9 +114,9 @@ SearchCondition buildSearchCondition(const Dataset& dataset, const QString& sele
 
     QString sql;
     int n = 0;
-    for (const SearchTerm& term : query.terms()) {
+    for (const base::SearchTerm& term : query.terms()) {
         const QString name = QLatin1String(kSearchParamPrefix) + QString::number(++n);
-        const QString value = likeValue(caseSensitive ? term.text : localeUpper(term.text)).left(kMaxPattern);
+        const QString value = likeValue(caseSensitive ? term.text : base::localeUpper(term.text)).left(kMaxPattern);
         out.condition.params[name.toStdString()] = fb::Value{value.toStdString()};
         // The server would describe the value by the column and refuse one
         // longer than the column; the cast gives it its own length.
@@ -132,7 +128,7 @@ SearchCondition buildSearchCondition(const Dataset& dataset, const QString& sele
             clauses << QStringLiteral("%1 LIKE %2 ESCAPE '\\'").arg(lhs, pattern);
         }
         if (n > 1)
-            sql += term.join == SearchJoin::And ? QStringLiteral("\nand\n") : QStringLiteral("\nor\n");
+            sql += term.join == base::SearchJoin::And ? QStringLiteral("\nand\n") : QStringLiteral("\nor\n");
         sql += u'(' + clauses.join(QStringLiteral(" or ")) + u')';
     }
     out.condition.sql = QStringLiteral("\n(") + sql + u')';

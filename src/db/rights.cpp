@@ -104,7 +104,7 @@ bool loadRights(DbContext& cx)
 bool hasRight(const DbContext& cx, int object, char letter, bool strict)
 {
     if (!cx.db.get(Db::Work).connected())
-        return true;
+        return false;
     if (cx.rights.state() != Rights::State::Loaded)
         return false;
     const auto row = cx.rights.find(object);

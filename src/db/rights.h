@@ -71,7 +71,7 @@ bool loadRights(DbContext& cx);
 
 // HasRight: true without a row for the object unless strict; with a row,
 // exactly when the letter's flag is 1. Rights not loaded or failed to load
-// deny. With the working database not connected there is nothing to guard.
+// deny, and so does a working database that is not connected.
 bool hasRight(const DbContext& cx, int object, char letter, bool strict = false);
 
 // CheckRight: hasRight, showing a refusal made of the message (or the

@@ -4,7 +4,7 @@
 
 #include <stdexcept>
 
-#include "db/secrets.h"
+#include "platform/secrets.h"
 
 namespace os::db {
 
@@ -20,7 +20,7 @@ Credentials personCredentials(const std::string& accountText, const std::string&
         c.password = sysPassword;
         return c;
     }
-    c.password = deriveDbPassword(account, installationSecret);
+    c.password = platform::deriveDbPassword(account, installationSecret);
     c.role = kPersonRole;
     return c;
 }

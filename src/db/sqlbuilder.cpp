@@ -7,6 +7,7 @@
 #include <stdexcept>
 #include <vector>
 
+#include "db/sqltokens.h"
 #include "fb/statement.h"
 
 using namespace Qt::StringLiterals;
@@ -15,154 +16,10 @@ namespace os::db {
 
 namespace {
 
-constexpr std::size_t npos = std::numeric_limits<std::size_t>::max();
-
-// ---------------------------------------------------------------- lexing
-
-enum class Kind { Space, Comment, String, QuotedId, Word, Number, Symbol };
-
-struct Token {
-    Kind kind;
-    qsizetype pos;
-    qsizetype len;
-    int depth;                     // a parenthesis carries the depth outside it
-    bool openLineComment = false;  // "--" running to the end of the text
-};
-
-bool isNameStart(QChar c)
-{
-    return c.isLetter() || c == u'_';
-}
-
-bool isNameChar(QChar c)
-{
-    return c.isLetterOrNumber() || c == u'_' || c == u'$';
-}
-
-QChar closingOf(QChar c)
-{
-    switch (c.unicode()) {
-    case u'(': return u')';
-    case u'[': return u']';
-    case u'{': return u'}';
-    case u'<': return u'>';
-    default: return c;
-    }
-}
-
-class Lexed {
-public:
-    explicit Lexed(const QString& text) : text_(text) { lex(); }
-
-    const QString& text() const { return text_; }
-    const std::vector<Token>& tokens() const { return toks_; }
-    std::size_t size() const { return toks_.size(); }
-    const Token& operator[](std::size_t i) const { return toks_[i]; }
-
-    QStringView view(std::size_t i) const { return QStringView(text_).mid(toks_[i].pos, toks_[i].len); }
-    // Character position where token i starts; the text's end past the last token.
-    qsizetype charPos(std::size_t i) const { return i < toks_.size() ? toks_[i].pos : text_.size(); }
-
-    bool significant(std::size_t i) const { return toks_[i].kind != Kind::Space && toks_[i].kind != Kind::Comment; }
-    // First significant token at or after i; size() when none.
-    std::size_t next(std::size_t i) const
-    {
-        while (i < toks_.size() && !significant(i))
-            ++i;
-        return i;
-    }
-    // Last significant token before i; npos when none.
-    std::size_t prev(std::size_t i) const
-    {
-        while (i > 0) {
-            --i;
-            if (significant(i))
-                return i;
-        }
-        return npos;
-    }
-
-    bool isWord(std::size_t i, QLatin1StringView w) const
-    {
-        return i < toks_.size() && toks_[i].kind == Kind::Word && view(i).compare(w, Qt::CaseInsensitive) == 0;
-    }
-    bool isSymbol(std::size_t i, char16_t c) const
-    {
-        return i < toks_.size() && toks_[i].kind == Kind::Symbol && text_[toks_[i].pos] == c;
-    }
-    bool endsInOpenLineComment() const { return !toks_.empty() && toks_.back().openLineComment; }
-
-private:
-    void lex()
-    {
-        const qsizetype n = text_.size();
-        int depth = 0;
-        qsizetype i = 0;
-        auto at = [&](qsizetype k) { return k < n ? text_[k] : QChar(); };
-        while (i < n) {
-            const QChar c = text_[i];
-            qsizetype j = i + 1;
-            Kind kind = Kind::Symbol;
-            int tokDepth = depth;
-            bool open = false;
-            if (c.isSpace()) {
-                while (j < n && text_[j].isSpace())
-                    ++j;
-                kind = Kind::Space;
-            } else if (c == u'-' && at(i + 1) == u'-') {
-                j = text_.indexOf(u'\n', i);
-                if (j < 0) {
-                    j = n;
-                    open = true;
-                }
-                kind = Kind::Comment;
-            } else if (c == u'/' && at(i + 1) == u'*') {
-                j = text_.indexOf(u"*/", i + 2);
-                j = j < 0 ? n : j + 2;
-                kind = Kind::Comment;
-            } else if ((c == u'q' || c == u'Q') && at(i + 1) == u'\'' && i + 2 < n) {
-                // q'{...}': the text ends at the closing delimiter and a quote
-                const QChar close = closingOf(text_[i + 2]);
-                qsizetype e = i + 3;
-                while (e + 1 < n && !(text_[e] == close && text_[e + 1] == u'\''))
-                    ++e;
-                j = e + 1 < n ? e + 2 : n;
-                kind = Kind::String;
-            } else if (c == u'\'' || c == u'"') {
-                while (j < n) {
-                    if (text_[j] == c) {
-                        if (at(j + 1) == c) {
-                            j += 2;
-                            continue;
-                        }
-                        ++j;
-                        break;
-                    }
-                    ++j;
-                }
-                kind = c == u'\'' ? Kind::String : Kind::QuotedId;
-            } else if (isNameStart(c)) {
-                while (j < n && isNameChar(text_[j]))
-                    ++j;
-                kind = Kind::Word;
-            } else if (c.isDigit() || (c == u'.' && at(i + 1).isDigit())) {
-                while (j < n && (text_[j].isLetterOrNumber() || text_[j] == u'.'))
-                    ++j;
-                kind = Kind::Number;
-            } else if (c == u'(') {
-                ++depth;
-            } else if (c == u')') {
-                depth = std::max(0, depth - 1);
-                tokDepth = depth;
-            }
-            toks_.push_back(Token{kind, i, j - i, tokDepth, open});
-            i = j;
-        }
-    }
-
-    QString text_;
-    std::vector<Token> toks_;
-};
+using sqltext::Lexed;
+using sqltext::npos;
+using sqltext::Token;
+using Kind = sqltext::TokenKind;
 
 // Closes a trailing "--" comment so that text appended after it stays code.
 QString closeLineComment(const QString& text)

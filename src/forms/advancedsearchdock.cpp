@@ -14,9 +14,9 @@
 #include "db/datasetscrollpause.h"
 #include "db/datasetsql.h"
 #include "db/listfilter.h"
-#include "db/progress.h"
-#include "db/sysutilinteraction.h"
-#include "db/textutil.h"
+#include "base/progress.h"
+#include "base/interaction.h"
+#include "base/textutil.h"
 #include "forms/dbgrid.h"
 #include "forms/listsearch.h"
 #include "forms/pratabela.h"
@@ -135,14 +135,14 @@ void TAdvancedSearchDock::open()
         return;
     opening_ = true;
     if (hasFilterMark(form_->windowTitle())) {
-        db::ProgressGuard progress;
-        db::showProgress(QStringLiteral("Pripema podataka..."),
+        base::ProgressGuard progress;
+        base::showProgress(QStringLiteral("Pripema podataka..."),
                          QStringLiteral("Ukidanje prethodnog filtera je u toku..."), false, false);
         removeTextFilter(*form_);
     }
     db::SqlDataset* sql = form_->activeSql();
     if (!sql) {
-        db::Interaction::current().message(db::MessageKind::Warning,
+        base::Interaction::current().message(base::MessageKind::Warning,
                                            QStringLiteral("Napredno pretrazivanje za prikazane podatke nije moguce!"));
         hide();
         if (form_->mnuAdvSearch) {
@@ -199,14 +199,14 @@ void TAdvancedSearchDock::search()
     db::AfterScrollPause pause(*ds);
     if (!form_->SaveChanges(false))
         return;
-    text = db::removeChars(text, form_->StripChars);
+    text = base::removeChars(text, form_->StripChars);
     if (rbIdiNaSledeci->isChecked()) {
         form_->LastSearchFound = form_->FindNext(text, !rbSamoSortPolje->isChecked());
     } else {
         const QString fields = rbSamoSortPolje->isChecked() ? chosenFieldName() : QString();
         if (applyTextFilter(*form_, text, fields, caseSensitive(), showSql()) && showSql())
             if (db::SqlDataset* sql = form_->activeSql())
-                db::Interaction::current().message(db::MessageKind::Warning,
+                base::Interaction::current().message(base::MessageKind::Warning,
                                                    QStringLiteral("SQL:\n\r") + sql->selectSql());
     }
     pause.finish();
@@ -216,8 +216,8 @@ void TAdvancedSearchDock::commentsToggled(bool on)
 {
     if (!form_->activeSql())
         return;
-    db::ProgressGuard progress;
-    db::showProgress(QStringLiteral("Priprema podataka..."),
+    base::ProgressGuard progress;
+    base::showProgress(QStringLiteral("Priprema podataka..."),
                      on ? QStringLiteral("Omogucavanje pretrazivanja po komentarima...")
                         : QStringLiteral("Ukidanje mogucnosti pretrazivanja po komentarima..."),
                      false, false);

@@ -29,9 +29,9 @@ TfrmPorukaSaTimerom::TfrmPorukaSaTimerom(QWidget* parent)
     setWindowTitle(kCaption);
     setMinimumWidth(360);
 
-    lblFirstLine_ = centredLabel(this, QStringLiteral("lblFirstLine"), db::kCountdownFirstLine);
-    lblSecondLine_ = centredLabel(this, QStringLiteral("lblSecondLine"), db::kCountdownSecondLine);
-    lblSeconds_ = centredLabel(this, QStringLiteral("lblSeconds"), db::kCountdownThirdLine);
+    lblFirstLine_ = centredLabel(this, QStringLiteral("lblFirstLine"), base::kCountdownFirstLine);
+    lblSecondLine_ = centredLabel(this, QStringLiteral("lblSecondLine"), base::kCountdownSecondLine);
+    lblSeconds_ = centredLabel(this, QStringLiteral("lblSeconds"), base::kCountdownThirdLine);
     QFont big = lblSeconds_->font();
     big.setBold(true);
     big.setPointSizeF(big.pointSizeF() * 1.5);
@@ -56,7 +56,7 @@ void TfrmPorukaSaTimerom::setSecondLine(const QString& text)
 void TfrmPorukaSaTimerom::showCountdown(int seconds, bool modal)
 {
     seconds_ = std::max(seconds, 0);
-    lblSeconds_->setText(db::countdownSecondsText(seconds_));
+    lblSeconds_->setText(base::countdownSecondsText(seconds_));
     QCoreApplication::processEvents();
     if (modal) {
         exec();
@@ -69,7 +69,7 @@ void TfrmPorukaSaTimerom::showCountdown(int seconds, bool modal)
 int TfrmPorukaSaTimerom::tick()
 {
     seconds_ = std::max(seconds_ - 1, 0);
-    lblSeconds_->setText(db::countdownSecondsText(seconds_));
+    lblSeconds_->setText(base::countdownSecondsText(seconds_));
     return seconds_;
 }
 
@@ -82,7 +82,7 @@ void TfrmPorukaSaTimerom::reject() {}
 
 void installCountdownWindow()
 {
-    db::setCountdownFactory([] { return std::make_unique<TfrmPorukaSaTimerom>(); });
+    base::setCountdownFactory([] { return std::make_unique<TfrmPorukaSaTimerom>(); });
 }
 
 }  // namespace os::forms

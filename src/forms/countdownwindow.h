@@ -2,7 +2,7 @@
 
 #include <QDialog>
 
-#include "db/progresscountdown.h"
+#include "base/progresscountdown.h"
 
 class QLabel;
 
@@ -11,7 +11,7 @@ namespace os::forms {
 // The countdown before a forced shutdown ("Prekid rada"): three centred
 // lines, the last one the seconds left. It stays on top, has no close button
 // and the user cannot close it; the application ends under it.
-class TfrmPorukaSaTimerom : public QDialog, public db::Countdown {
+class TfrmPorukaSaTimerom : public QDialog, public base::Countdown {
     Q_OBJECT
 
 public:

@@ -10,7 +10,7 @@
 
 #include "db/dataseterror.h"
 #include "db/field.h"
-#include "db/sysutilinteraction.h"
+#include "base/interaction.h"
 
 namespace os::forms {
 
@@ -501,7 +501,7 @@ bool DatasetModel::writeCell(int row, int column, const QString& text)
         f.setString(text);
         return true;
     } catch (const std::exception& e) {
-        db::Interaction::current().message(db::MessageKind::Error, QString::fromUtf8(e.what()));
+        base::Interaction::current().message(base::MessageKind::Error, QString::fromUtf8(e.what()));
         return false;
     }
 }
@@ -518,7 +518,7 @@ void DatasetModel::fetchMore(const QModelIndex& parent)
     try {
         dataset_->fetchMore();
     } catch (const std::exception& e) {
-        db::Interaction::current().message(db::MessageKind::Error, QString::fromUtf8(e.what()));
+        base::Interaction::current().message(base::MessageKind::Error, QString::fromUtf8(e.what()));
     }
 }
 

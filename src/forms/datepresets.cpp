@@ -1,6 +1,6 @@
 #include "forms/datepresets.h"
 
-#include "db/textutil.h"
+#include "base/textutil.h"
 
 namespace os::forms {
 
@@ -133,7 +133,7 @@ QString monthCaption(int month)
 
 std::optional<int> parseDaysBack(const QString& text)
 {
-    if (!db::isAllDigits(text) || text.size() > 6)
+    if (!base::isAllDigits(text) || text.size() > 6)
         return std::nullopt;
     return text.toInt();
 }

@@ -8,7 +8,7 @@
 #include <algorithm>
 #include <exception>
 
-#include "db/sysutilinteraction.h"
+#include "base/interaction.h"
 #include "forms/griddelegate.h"
 
 namespace os::forms {
@@ -208,7 +208,7 @@ void DbGrid::setCurrentRow(int row)
     try {
         ds->moveTo(row);
     } catch (const std::exception& e) {
-        db::Interaction::current().message(db::MessageKind::Error, QString::fromUtf8(e.what()));
+        base::Interaction::current().message(base::MessageKind::Error, QString::fromUtf8(e.what()));
     }
 }
 
@@ -253,7 +253,7 @@ void DbGrid::currentChanged(const QModelIndex& current, const QModelIndex& previ
     try {
         moved = ds->moveTo(current.row());
     } catch (const std::exception& e) {
-        db::Interaction::current().message(db::MessageKind::Error, QString::fromUtf8(e.what()));
+        base::Interaction::current().message(base::MessageKind::Error, QString::fromUtf8(e.what()));
     }
     if (!moved) {
         // The row could not be left (a refused post): the view follows the dataset.

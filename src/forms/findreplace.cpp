@@ -5,8 +5,8 @@
 
 #include "db/dataset.h"
 #include "db/field.h"
-#include "db/progress.h"
-#include "db/searchquery.h"
+#include "base/progress.h"
+#include "base/searchquery.h"
 
 namespace os::forms {
 
@@ -65,11 +65,11 @@ std::optional<QString> findReplaceText(const QString& text, const FindReplaceOpt
     case FindReplaceOperation::Replace:
         return replaced(text, options);
     case FindReplaceOperation::ToUpper: {
-        const QString up = db::localeUpper(text);
+        const QString up = base::localeUpper(text);
         return up != text ? std::optional<QString>(up) : std::nullopt;
     }
     case FindReplaceOperation::ToLower: {
-        const QString low = db::localeLower(text);
+        const QString low = base::localeLower(text);
         return low != text ? std::optional<QString>(low) : std::nullopt;
     }
     case FindReplaceOperation::RemoveSpaces:
@@ -132,15 +132,15 @@ int runFindReplace(db::Dataset& dataset, const QString& field, const FindReplace
 
     dataset.fetchAll();
     Freeze freeze(dataset);
-    db::ProgressGuard guard;
-    db::showProgress(QStringLiteral("Izmena tekst polja..."),
+    base::ProgressGuard guard;
+    base::showProgress(QStringLiteral("Izmena tekst polja..."),
                      findReplaceProgressText(findReplaceQuestion(options, field)), true, true, 0,
                      dataset.rowCount());
     int changes = 0;
     dataset.first();
     while (!dataset.isEmpty() && !dataset.eof()) {
         QCoreApplication::processEvents();
-        if (db::progressStopped())
+        if (base::progressStopped())
             break;
         if (const auto changed = findReplaceText(f.asString(), options)) {
             if (!dataset.isEditing())
@@ -150,7 +150,7 @@ int runFindReplace(db::Dataset& dataset, const QString& field, const FindReplace
         }
         if (dataset.isEditing())
             dataset.post();
-        db::stepProgress();
+        base::stepProgress();
         dataset.next();
     }
     return changes;

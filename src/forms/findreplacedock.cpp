@@ -14,7 +14,7 @@
 #include <QVBoxLayout>
 
 #include "db/dataset.h"
-#include "db/sysutilinteraction.h"
+#include "base/interaction.h"
 #include "forms/findreplace.h"
 #include "forms/pratabela.h"
 
@@ -146,17 +146,17 @@ int TFindReplaceDock::execute()
     o.replacement = edtZameni->text();
     o.caseSensitive = btnCaseSensitive->isChecked();
     o.wordOnly = btnWordOnly->isChecked();
-    if (!db::Interaction::current().confirm(findReplaceQuestion(o, field)))
+    if (!base::Interaction::current().confirm(findReplaceQuestion(o, field)))
         return -1;
 
     btnFindReplace->setEnabled(false);
     int changes = -1;
     try {
         changes = runFindReplace(*ds, field, o);
-        db::Interaction::current().message(db::MessageKind::Information,
+        base::Interaction::current().message(base::MessageKind::Information,
                                            QStringLiteral("Izmena: ") + QString::number(changes));
     } catch (const std::exception& e) {
-        db::Interaction::current().message(db::MessageKind::Error, QString::fromUtf8(e.what()));
+        base::Interaction::current().message(base::MessageKind::Error, QString::fromUtf8(e.what()));
     }
     btnFindReplace->setEnabled(true);
     return changes;

@@ -9,8 +9,8 @@
 #include "db/dbcontext.h"
 #include "db/dbfunctions.h"
 #include "db/field.h"
-#include "db/searchquery.h"
-#include "db/sysutilinteraction.h"
+#include "base/searchquery.h"
+#include "base/interaction.h"
 #include "forms/pratabelaenv.h"
 
 namespace os::forms {
@@ -29,7 +29,7 @@ private:
     db::Dataset& ds_;
 };
 
-bool rowMatches(const ListSearchContext& c, db::Dataset& ds, const QString& text, const db::SearchQuery& all,
+bool rowMatches(const ListSearchContext& c, db::Dataset& ds, const QString& text, const base::SearchQuery& all,
                 bool allTextFields)
 {
     bool found = false;
@@ -41,7 +41,7 @@ bool rowMatches(const ListSearchContext& c, db::Dataset& ds, const QString& text
             }
         }
     } else if (const db::Field* f = c.sortField.isEmpty() ? nullptr : ds.findField(c.sortField)) {
-        found = db::SearchQuery::parsePlain(text).matches(f->asString());
+        found = base::SearchQuery::parsePlain(text).matches(f->asString());
     }
     if (!found && c.searchComments)
         found = c.searchComments(ds, text);
@@ -98,9 +98,9 @@ bool findNext(const ListSearchContext& context, const QString& text, bool allTex
         return false;
     const QString s = text.trimmed();
     // Read before the cursor moves, so that a faulty text leaves the list as it was.
-    const db::SearchQuery query = db::SearchQuery::parse(s);
+    const base::SearchQuery query = base::SearchQuery::parse(s);
     if (allTextFields && !query.isValid()) {
-        db::Interaction::current().message(db::MessageKind::Error, query.error());
+        base::Interaction::current().message(base::MessageKind::Error, query.error());
         return false;
     }
 
@@ -110,7 +110,7 @@ bool findNext(const ListSearchContext& context, const QString& text, bool allTex
         FreezeViews freeze(*ds);
         ds->next();
         if (ds->eof()) {
-            if (!db::Interaction::current().confirm(findEndOfTableQuestion()))
+            if (!base::Interaction::current().confirm(findEndOfTableQuestion()))
                 return false;
             ds->first();
         }
@@ -121,7 +121,7 @@ bool findNext(const ListSearchContext& context, const QString& text, bool allTex
             }
             ds->next();
             if (ds->eof()) {
-                if (!db::Interaction::current().confirm(findEndOfListQuestion()))
+                if (!base::Interaction::current().confirm(findEndOfListQuestion()))
                     break;
                 ds->first();
             }

@@ -14,7 +14,7 @@ class Dataset;
 // Finding rows in a list window: the quick search on the sort column, the
 // incremental search while typing, the scan over the text fields (FindNext)
 // and the server-side text filter. Messages and questions go through
-// db::Interaction, so tests answer them without windows.
+// base::Interaction, so tests answer them without windows.
 
 namespace os::forms {
 

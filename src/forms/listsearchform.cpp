@@ -4,8 +4,8 @@
 #include "db/datamodulesearch.h"
 #include "db/datasetsql.h"
 #include "db/listfilter.h"
-#include "db/progress.h"
-#include "db/sysutilinteraction.h"
+#include "base/progress.h"
+#include "base/interaction.h"
 #include "forms/advancedsearchdock.h"
 #include "forms/dbgrid.h"
 #include "forms/listsearch.h"
@@ -19,12 +19,12 @@ namespace {
 
 void warn(const QString& text)
 {
-    db::Interaction::current().message(db::MessageKind::Warning, text);
+    base::Interaction::current().message(base::MessageKind::Warning, text);
 }
 
 void error(const QString& text)
 {
-    db::Interaction::current().message(db::MessageKind::Error, text);
+    base::Interaction::current().message(base::MessageKind::Error, text);
 }
 
 QString filterErrorText(const QString& why)
@@ -99,8 +99,8 @@ bool applyTextFilter(TpraTabela& form, const QString& text, const QString& field
         return false;
     }
 
-    db::ProgressGuard progress;
-    db::showProgress(QStringLiteral("Filtriranje podataka"), QStringLiteral("Filtriranje podataka je u toku..."),
+    base::ProgressGuard progress;
+    base::showProgress(QStringLiteral("Filtriranje podataka"), QStringLiteral("Filtriranje podataka je u toku..."),
                      false, false);
     if (form.BaseSelectSql.isEmpty())
         form.BaseSelectSql = sql->selectSql();
@@ -113,7 +113,7 @@ bool applyTextFilter(TpraTabela& form, const QString& text, const QString& field
         warn(shown);
     }
     if (!cond.error.isEmpty()) {
-        db::hideProgress();
+        base::hideProgress();
         error(cond.error);
         return false;
     }
@@ -124,7 +124,7 @@ bool applyTextFilter(TpraTabela& form, const QString& text, const QString& field
     try {
         db::applySearchCondition(*sql, form.BaseSelectSql, cond.condition);
     } catch (const std::exception& e) {
-        db::hideProgress();
+        base::hideProgress();
         error(filterErrorText(QString::fromUtf8(e.what())));
         return false;
     }

@@ -14,7 +14,7 @@
 #include "db/datamodulesearch.h"
 #include "db/datasetsql.h"
 #include "db/memdataset.h"
-#include "db/settings.h"
+#include "platform/settings.h"
 #include "db/sqlbuilder.h"
 #include "fb/statement.h"
 #include "forms/dbgrid.h"
@@ -51,7 +51,7 @@ TpraDveTabele::TpraDveTabele(QWidget* owner, TCaller* caller, bool detailBelow)
     splGoreDole->addWidget(pnlTabela2);
     setCentralWidget(splGoreDole);
 
-    panelSize_ = db::Settings::current().integer(db::SettingsScope::User, settingsKey(), sizeSettingName(), 0);
+    panelSize_ = platform::Settings::current().integer(platform::SettingsScope::User, settingsKey(), sizeSettingName(), 0);
     if (panelSize_ > 0) {
         const int total = detailBelow_ ? 600 : 800;
         splGoreDole->setSizes({std::max(total - panelSize_, 50), panelSize_});
@@ -305,7 +305,7 @@ void TpraDveTabele::closeEvent(QCloseEvent* event)
         return;
     const QList<int> sizes = splGoreDole->sizes();
     if (sizes.size() == 2 && sizes.at(1) > 0)
-        db::Settings::current().setValue(db::SettingsScope::User, settingsKey(), sizeSettingName(), sizes.at(1));
+        platform::Settings::current().setValue(platform::SettingsScope::User, settingsKey(), sizeSettingName(), sizes.at(1));
 }
 
 }  // namespace os::forms

@@ -20,9 +20,9 @@
 #include "db/dbcontext.h"
 #include "db/memdataset.h"
 #include "db/rights.h"
-#include "db/settings.h"
-#include "db/sysutilinteraction.h"
-#include "db/textutil.h"
+#include "platform/settings.h"
+#include "base/interaction.h"
+#include "base/textutil.h"
 #include "fb/error.h"
 #include "forms/dbgrid.h"
 #include "forms/listsearch.h"
@@ -47,7 +47,7 @@ TpraEdit::MailHook& mailHook()
 
 void showError(const QString& text)
 {
-    db::Interaction::current().message(db::MessageKind::Error, text);
+    base::Interaction::current().message(base::MessageKind::Error, text);
 }
 
 QAction* makeAction(QObject* parent, const char* name, const QString& text, const QKeySequence& key = {},
@@ -285,7 +285,7 @@ void TpraEdit::connectCommands()
     connect(mnuSort, &QAction::triggered, this, [this] { cboSort->setFocus(); });
     connect(mnuCloneObj, &QAction::triggered, this, [this] {
         if (!qryDetalj ||
-            !db::Interaction::current().confirm(QStringLiteral("Sigurno zelite kloniranje prikazanog objekta?")))
+            !base::Interaction::current().confirm(QStringLiteral("Sigurno zelite kloniranje prikazanog objekta?")))
             return;
         if (CloneRecord(qryDetalj, false))
             setWindowTitle(SavedCaption + QStringLiteral(" (kloniran)"));
@@ -309,7 +309,7 @@ void TpraEdit::connectCommands()
         setWindowFlag(Qt::WindowStaysOnTopHint, on);
         if (shown)
             show();
-        db::Settings::current().setValue(db::SettingsScope::User, settingsKey(), QStringLiteral("mnuUvekGore"),
+        platform::Settings::current().setValue(platform::SettingsScope::User, settingsKey(), QStringLiteral("mnuUvekGore"),
                                          on ? 1 : 0);
     });
 }
@@ -335,7 +335,7 @@ int TpraEdit::addActionCopies(QMenu* submenu, int number)
             continue;
         }
         const QString entryName = QStringLiteral("mnuPodesavanjeAkcija_") + QString::number(number);
-        const bool wanted = db::Settings::current().integer(db::SettingsScope::User, settingsKey(),
+        const bool wanted = platform::Settings::current().integer(platform::SettingsScope::User, settingsKey(),
                                                             entryName + QStringLiteral(".Checked"), 0) == 1;
         auto* copy = new QAction(this);
         copy->setObjectName(QStringLiteral("btnPodesavanjeAkcija_") + QString::number(number));
@@ -360,7 +360,7 @@ int TpraEdit::addActionCopies(QMenu* submenu, int number)
         entry->setChecked(wanted);
         connect(entry, &QAction::toggled, this, [this, entry, copy](bool on) {
             copy->setVisible(on);
-            db::Settings::current().setValue(db::SettingsScope::User, settingsKey(),
+            platform::Settings::current().setValue(platform::SettingsScope::User, settingsKey(),
                                              entry->objectName() + QStringLiteral(".Checked"), on ? 1 : 0);
         });
         mnuPodesavanjeAkcija->addAction(entry);
@@ -869,7 +869,7 @@ void TpraEdit::DeleteRecord(const QString& question)
         return;
     if (qryDetalj->isEditing())
         return;
-    if (!db::Interaction::current().confirm(question.isEmpty() ? QStringLiteral("Obrisati slog?") : question))
+    if (!base::Interaction::current().confirm(question.isEmpty() ? QStringLiteral("Obrisati slog?") : question))
         return;
     try {
         qryDetalj->remove();
@@ -936,7 +936,7 @@ void TpraEdit::setMailHook(MailHook hook)
 
 void TpraEdit::exportShown(const QString& fileName)
 {
-    const QString sheet = db::cleanFileName(windowTitle(), kFileNameChars, true);
+    const QString sheet = base::cleanFileName(windowTitle(), kFileNameChars, true);
     const QString before = statusPanels[1]->text();
     statusPanels[1]->setText(QStringLiteral("Prebacivanje u Excel je u toku..."));
     db::MemDataset rows;
@@ -958,15 +958,15 @@ void TpraEdit::addToMail()
     QString user;
     if (auto* cx = formContext())
         user = QString::fromStdString(cx->login.loginName);
-    const QString remembered = db::Settings::current().text(
-        db::SettingsScope::User, settingsKey(), QStringLiteral("MailFolder_") + user);
-    const QString name = db::cleanFileName(windowTitle(), kFileNameChars, true) + QStringLiteral(".xls");
+    const QString remembered = platform::Settings::current().text(
+        platform::SettingsScope::User, settingsKey(), QStringLiteral("MailFolder_") + user);
+    const QString name = base::cleanFileName(windowTitle(), kFileNameChars, true) + QStringLiteral(".xls");
     const QString file = QFileDialog::getSaveFileName(
         this, {}, remembered.isEmpty() ? name : remembered + QLatin1Char('/') + name,
         QStringLiteral("MS Excel dokumenti (*.xls);;Svi dokumenti (*.*)"));
     if (file.isEmpty())
         return;
-    db::Settings::current().setValue(db::SettingsScope::User, settingsKey(), QStringLiteral("MailFolder_") + user,
+    platform::Settings::current().setValue(platform::SettingsScope::User, settingsKey(), QStringLiteral("MailFolder_") + user,
                                      QFileInfo(file).absolutePath());
     AttachmentFile = file;
     exportShown(file);
@@ -985,13 +985,13 @@ void TpraEdit::EditTabOrder()
 {
     TfrmRasporedTabova dialog(PageControl, this);
     dialog.exec();
-    dialog.store(db::Settings::current(), settingsKey());
+    dialog.store(platform::Settings::current(), settingsKey());
     ApplyTabOrder();
 }
 
 void TpraEdit::ApplyTabOrder()
 {
-    TfrmRasporedTabova::apply(PageControl, db::Settings::current(), settingsKey());
+    TfrmRasporedTabova::apply(PageControl, platform::Settings::current(), settingsKey());
     PageControl->setCurrentIndex(0);
 }
 

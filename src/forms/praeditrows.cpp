@@ -15,7 +15,7 @@
 #include <map>
 
 #include "db/memdataset.h"
-#include "db/textutil.h"
+#include "base/textutil.h"
 #include "forms/dbgrid.h"
 #include "forms/praedit.h"
 
@@ -112,8 +112,8 @@ public:
             const int tag = w->property("tag").isValid() ? w->property("tag").toInt() : 0;
             if (!w->isVisibleTo(window_) || tag == -1)
                 continue;
-            const QString key = db::padLeft(QString::number(tag), QStringLiteral("0"), 4) + QLatin1Char('/') +
-                                db::padLeft(QString::number(w->y()), QStringLiteral("0"), 4) + QLatin1Char('%') +
+            const QString key = base::padLeft(QString::number(tag), QStringLiteral("0"), 4) + QLatin1Char('/') +
+                                base::padLeft(QString::number(w->y()), QStringLiteral("0"), 4) + QLatin1Char('%') +
                                 QString::number(i);
             entries.push_back({key, w});
         }

@@ -33,9 +33,9 @@
 #include "db/dbcontext.h"
 #include "db/memdataset.h"
 #include "db/rights.h"
-#include "db/settings.h"
-#include "db/sysutilinteraction.h"
-#include "db/textutil.h"
+#include "platform/settings.h"
+#include "base/interaction.h"
+#include "base/textutil.h"
 #include "fb/statement.h"
 #include "forms/advancedsearchdock.h"
 #include "forms/columnsettingsdialog.h"
@@ -63,7 +63,7 @@ TpraTabela::MailHook& mailHook()
 
 void showError(const QString& text)
 {
-    db::Interaction::current().message(db::MessageKind::Error, text);
+    base::Interaction::current().message(base::MessageKind::Error, text);
 }
 
 QString errorText(const std::exception& e)
@@ -446,7 +446,7 @@ void TpraTabela::connectCommands()
     });
     connect(mnuFullScreen, &QAction::toggled, this, [this](bool on) { toggleFullScreen(on); });
     connect(mnuDelReg, &QAction::triggered, this, [this] {
-        if (!db::Interaction::current().confirm(
+        if (!base::Interaction::current().confirm(
                 QStringLiteral("Sigurno zelite vracanje rasporeda kolona stavki na podrazumevano podesavanje?")))
             return;
         ResetLayoutOnClose = true;
@@ -526,17 +526,17 @@ QString TpraTabela::settingsKey() const
 
 int TpraTabela::readSetting(const QString& name, int fallback) const
 {
-    return db::Settings::current().integer(db::SettingsScope::User, settingsKey(), name, fallback);
+    return platform::Settings::current().integer(platform::SettingsScope::User, settingsKey(), name, fallback);
 }
 
 void TpraTabela::writeSetting(const QString& name, int value) const
 {
-    db::Settings::current().setValue(db::SettingsScope::User, settingsKey(), name, value);
+    platform::Settings::current().setValue(platform::SettingsScope::User, settingsKey(), name, value);
 }
 
 void TpraTabela::writeTextSetting(const QString& name, const QString& value) const
 {
-    db::Settings::current().setValue(db::SettingsScope::User, settingsKey(), name, value);
+    platform::Settings::current().setValue(platform::SettingsScope::User, settingsKey(), name, value);
 }
 
 void TpraTabela::loadSettings()
@@ -586,7 +586,7 @@ void TpraTabela::storeDockPlacement(QDockWidget* dock, const QString& prefix) co
 void TpraTabela::restoreDockPlacement(QDockWidget* dock, const QString& prefix)
 {
     const bool floating = readSetting(prefix + QStringLiteral("Floating"), 0) == 1;
-    const QString area = db::Settings::current().text(db::SettingsScope::User, settingsKey(),
+    const QString area = platform::Settings::current().text(platform::SettingsScope::User, settingsKey(),
                                                       prefix + QStringLiteral("Dock"), QStringLiteral("DockGore"));
     Qt::DockWidgetArea where = Qt::TopDockWidgetArea;
     if (area == QLatin1String("DockLevo"))
@@ -754,8 +754,8 @@ void TpraTabela::closeEvent(QCloseEvent* event)
         Caller->releaseComponent();
     if (ResetLayoutOnClose) {
         if (DeleteStoredLayout())
-            db::Interaction::current().message(
-                db::MessageKind::Information,
+            base::Interaction::current().message(
+                base::MessageKind::Information,
                 QStringLiteral("Vracanje rasporeda kolona stavki na podrazumevano podesavanje je zavrseno!\n\r"
                                "Prikazani prozor ce biti zatvoren. Otvorite ga ponovo, ako zelite!"));
         else
@@ -778,8 +778,8 @@ bool TpraTabela::DeleteStoredLayout()
     bool ok = false;
     for (auto* keeper : findChildren<TVGridLayout*>()) {
         if (keeper->UseRegistry &&
-            !db::Settings::current()
-                 .subKeys(db::SettingsScope::User, keeper->ColIniFile)
+            !platform::Settings::current()
+                 .subKeys(platform::SettingsScope::User, keeper->ColIniFile)
                  .contains(keeper->IniSection, Qt::CaseInsensitive))
             continue;
         ok = keeper->deleteStored();
@@ -911,7 +911,9 @@ bool TpraTabela::SaveChanges(bool silent)
                 else
                     AfterSave(0);
             }
-        } catch (...) {
+        } catch (const std::exception& e) {
+            // The row stays in edit with what the user typed; say why.
+            base::Interaction::current().message(base::MessageKind::Error, QString::fromUtf8(e.what()));
             result = false;
         }
     }
@@ -1138,7 +1140,7 @@ void TpraTabela::DeleteCurrent(const QString& question)
     if (ds->isEditing())
         return;
     try {
-        if (db::Interaction::current().confirm(question.isEmpty() ? QStringLiteral("Sigurno zelite da obrisete slog?")
+        if (base::Interaction::current().confirm(question.isEmpty() ? QStringLiteral("Sigurno zelite da obrisete slog?")
                                                                   : question))
             ds->remove();
         UpdateRecordCount();
@@ -1156,7 +1158,7 @@ void TpraTabela::DeleteMarked()
     if (!branchAllows(true) ||
         !checkRight(RightsObjectId, 'D', QStringLiteral("Brisanje podataka nije dozvoljeno. Nedovoljna prava!")))
         return;
-    if (!db::Interaction::current().confirm(QStringLiteral("Sigurno zelite brisanje svih obelezenih slogova?")))
+    if (!base::Interaction::current().confirm(QStringLiteral("Sigurno zelite brisanje svih obelezenih slogova?")))
         return;
     const auto marks = ds->markedBookmarks();
     for (const auto mark : marks) {
@@ -1171,7 +1173,7 @@ void TpraTabela::DeleteMarked()
                     values += QLatin1Char(' ') + ActiveGrid->datasetModel()->cellText(ds->currentRow(), c);
             if (ds->isEditing())
                 CancelChanges();
-            if (!db::Interaction::current().confirm(QStringLiteral("Greska u brisanju sloga: ") + values +
+            if (!base::Interaction::current().confirm(QStringLiteral("Greska u brisanju sloga: ") + values +
                                                     QStringLiteral(". Dalje?")))
                 break;
         }
@@ -1214,7 +1216,7 @@ void TpraTabela::addToMail()
     QString folder;
     if (const QString p = formParameterText("putanja_do_temp"); p != QLatin1String("..."))
         folder = p;
-    const QString name = db::cleanFileName(windowTitle(), QStringLiteral("/\\*:?\"<>|[]&"), true);
+    const QString name = base::cleanFileName(windowTitle(), QStringLiteral("/\\*:?\"<>|[]&"), true);
     const QString file = QFileDialog::getSaveFileName(
         this, {}, folder.isEmpty() ? name : folder + QLatin1Char('/') + name,
         QStringLiteral("MS Excel dokumenti (*.xls);;Svi dokumenti (*.*)"));

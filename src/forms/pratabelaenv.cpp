@@ -5,6 +5,7 @@
 
 #include <stdexcept>
 
+#include "base/interaction.h"
 #include "db/datamodule.h"
 #include "db/datasetsql.h"
 #include "db/dbfunctions.h"
@@ -52,19 +53,24 @@ YesNoCancelAnswerer installYesNoCancelAnswerer(YesNoCancelAnswerer a)
 bool formBranchAllows(int object, bool showMessage)
 {
     auto* cx = formContext();
-    return !cx || db::checkBranchUpdate(*cx, object, showMessage) == 1;
+    return cx && db::checkBranchUpdate(*cx, object, showMessage) == 1;
 }
 
+// Without a data module nobody is logged in: every check denies.
 bool formHasRight(int object, char letter)
 {
     auto* cx = formContext();
-    return !cx || db::hasRight(*cx, object, letter);
+    return cx && db::hasRight(*cx, object, letter);
 }
 
 bool formCheckRight(int object, char letter, const QString& message)
 {
-    auto* cx = formContext();
-    return !cx || db::checkRight(*cx, object, letter, message.toStdString());
+    if (auto* cx = formContext())
+        return db::checkRight(*cx, object, letter, message.toStdString());
+    const QString text = message.isEmpty() ? QString::fromUtf8(db::kRefusalMessage.data(), qsizetype(db::kRefusalMessage.size())) : message;
+    base::Interaction::current().message(base::MessageKind::Error,
+                                         text + QStringLiteral("\n\r[") + QString::number(object) + QLatin1Char(']'));
+    return false;
 }
 
 std::int64_t countStatementRows(db::SqlDataset& dataset)

@@ -2,8 +2,8 @@
 #include <QLineEdit>
 
 #include "db/datasetsql.h"
-#include "db/sysutilinteraction.h"
-#include "db/textutil.h"
+#include "base/interaction.h"
+#include "base/textutil.h"
 #include "forms/advancedsearchdock.h"
 #include "forms/findreplacedock.h"
 #include "forms/listsearch.h"
@@ -64,7 +64,7 @@ void TpraTabela::connectSearch()
     // Ticked: filter by the search box's text; unticked: the filter goes.
     auto filter = [this] {
         if (chkFilterTxt->isChecked())
-            ApplyTextFilter(db::removeChars(edtTrazi->text(), StripChars));
+            ApplyTextFilter(base::removeChars(edtTrazi->text(), StripChars));
         else
             ApplyTextFilter(QString());
     };
@@ -86,7 +86,7 @@ void TpraTabela::searchSortChanged()
 {
     auto* adv = qobject_cast<TAdvancedSearchDock*>(twTrazi);
     if (!activeSql()) {
-        db::Interaction::current().message(db::MessageKind::Warning,
+        base::Interaction::current().message(base::MessageKind::Warning,
                                            QStringLiteral("Napredno pretrazivanje za prikazane podatke nije moguce!"));
         twTrazi->hide();
         mnuAdvSearch->setChecked(false);

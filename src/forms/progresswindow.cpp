@@ -14,8 +14,8 @@
 
 #include <exception>
 
-#include "db/progress.h"
-#include "db/sysutilinteraction.h"
+#include "base/progress.h"
+#include "base/interaction.h"
 
 namespace os::forms {
 
@@ -76,11 +76,11 @@ QPointer<TInfoForm>& theForm()
 
 void reportFailure(const char* what)
 {
-    db::Interaction::current().message(db::MessageKind::Error, QString::fromUtf8(what));
+    base::Interaction::current().message(base::MessageKind::Error, QString::fromUtf8(what));
 }
 
 // The database layer's reporter, backed by the window.
-class WindowProgress : public db::Progress {
+class WindowProgress : public base::Progress {
 public:
     void show(const QString& title, const QString& text, bool showStop, bool showBar, int minimum, int maximum,
               int step) override
@@ -263,7 +263,7 @@ TInfoForm* TInfoForm::instance()
 void installProgressWindow()
 {
     static WindowProgress progress;
-    db::installProgress(&progress);
+    base::installProgress(&progress);
 }
 
 }  // namespace os::forms

@@ -2,7 +2,7 @@
 
 #include <QDialog>
 
-#include "db/progresstracker.h"
+#include "base/progresstracker.h"
 
 class QLabel;
 class QProgressBar;
@@ -59,7 +59,7 @@ private:
     QLabel* lblItem_ = nullptr;
     QLabel* lblPercent_ = nullptr;
     QLabel* lblTime_ = nullptr;
-    db::ProgressTracker tracker_;
+    base::ProgressTracker tracker_;
     bool barShown_ = false;
     bool stopped_ = false;
 };

@@ -5,7 +5,7 @@
 #include "db/datamodule.h"
 #include "db/datasetsql.h"
 #include "db/field.h"
-#include "db/sysutilinteraction.h"
+#include "base/interaction.h"
 #include "forms/dbgrid.h"
 #include "forms/dbgridcolumn.h"
 #include "forms/pratabelaenv.h"
@@ -102,7 +102,7 @@ bool TfrmSearchVN::applyAccount(const ChosenAccount& account)
     if (!qryTabela || !qryTabela->isActive())
         return false;
     if (account.knjizi != 1) {
-        db::Interaction::current().message(db::MessageKind::Warning,
+        base::Interaction::current().message(base::MessageKind::Warning,
                                            QStringLiteral("Na kontu ") + account.konto +
                                                QStringLiteral(" nije dozvoljeno knjizenje!") +
                                                QStringLiteral("\r\n") + QStringLiteral("Izaberite drugi konto."));

@@ -10,7 +10,7 @@
 #include <algorithm>
 #include <vector>
 
-#include "db/settings.h"
+#include "platform/settings.h"
 
 namespace os::forms {
 
@@ -68,15 +68,15 @@ QStringList TfrmRasporedTabova::order() const
     return names;
 }
 
-void TfrmRasporedTabova::store(db::Settings& settings, const QString& key) const
+void TfrmRasporedTabova::store(platform::Settings& settings, const QString& key) const
 {
     const QStringList names = order();
     for (int i = 0; i < names.size(); ++i)
         if (!names.at(i).isEmpty())
-            settings.setValue(db::SettingsScope::User, key, names.at(i), i);
+            settings.setValue(platform::SettingsScope::User, key, names.at(i), i);
 }
 
-void TfrmRasporedTabova::apply(QTabWidget* pages, const db::Settings& settings, const QString& key)
+void TfrmRasporedTabova::apply(QTabWidget* pages, const platform::Settings& settings, const QString& key)
 {
     if (!pages)
         return;
@@ -91,7 +91,7 @@ void TfrmRasporedTabova::apply(QTabWidget* pages, const db::Settings& settings, 
     for (int i = 0; i < pages->count(); ++i) {
         QWidget* w = pages->widget(i);
         const int wanted =
-            w->objectName().isEmpty() ? i : settings.integer(db::SettingsScope::User, key, w->objectName(), i);
+            w->objectName().isEmpty() ? i : settings.integer(platform::SettingsScope::User, key, w->objectName(), i);
         list.push_back({w, wanted, i});
     }
     std::stable_sort(list.begin(), list.end(), [](const Page& a, const Page& b) { return a.wanted < b.wanted; });

@@ -7,7 +7,7 @@ class QListWidget;
 class QPushButton;
 class QTabWidget;
 
-namespace os::db {
+namespace os::platform {
 class Settings;
 }
 
@@ -32,9 +32,9 @@ public:
     // Component names in list order.
     QStringList order() const;
     // Writes each page's position (0 first) under its component name.
-    void store(db::Settings& settings, const QString& key) const;
+    void store(platform::Settings& settings, const QString& key) const;
     // Gives every page its stored position (default: where it is now).
-    static void apply(QTabWidget* pages, const db::Settings& settings, const QString& key);
+    static void apply(QTabWidget* pages, const platform::Settings& settings, const QString& key);
 };
 
 }  // namespace os::forms

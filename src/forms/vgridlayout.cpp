@@ -9,7 +9,7 @@
 
 #include <exception>
 
-#include "db/settings.h"
+#include "platform/settings.h"
 #include "forms/datasetmodel.h"
 #include "forms/dbgrid.h"
 
@@ -81,7 +81,7 @@ public:
         : key_(location + u'\\' + section)
     {
         if (registry) {
-            ini_ = std::make_unique<QSettings>(db::Settings::current().location().userFile, QSettings::IniFormat);
+            ini_ = std::make_unique<QSettings>(platform::Settings::current().location().userFile, QSettings::IniFormat);
             static const QRegularExpression separators(QStringLiteral("[\\\\/]"));
             for (const QString& seg : key_.split(separators, Qt::SkipEmptyParts)) {
                 const QString existing = findIgnoringCase(ini_->childGroups(), seg);
@@ -441,16 +441,16 @@ QVariant TVGridLayout::defaultValue(const QString& name, const QVariant& fallbac
 
 bool TVGridLayout::deleteStored()
 {
-    auto& s = db::Settings::current();
+    auto& s = platform::Settings::current();
     const QString colKey = ColIniFile + u'\\' + IniSection;
     const QString defKey = DefIniFile + u'\\' + IniSection;
     bool done = false;
     if (UseRegistry) {
         const QString parent = ColIniFile;
-        if (s.subKeys(db::SettingsScope::User, parent).contains(IniSection, Qt::CaseInsensitive)) {
-            done = s.remove(db::SettingsScope::User, colKey);
-            if (done && s.subKeys(db::SettingsScope::User, DefIniFile).contains(IniSection, Qt::CaseInsensitive))
-                done = s.remove(db::SettingsScope::User, defKey);
+        if (s.subKeys(platform::SettingsScope::User, parent).contains(IniSection, Qt::CaseInsensitive)) {
+            done = s.remove(platform::SettingsScope::User, colKey);
+            if (done && s.subKeys(platform::SettingsScope::User, DefIniFile).contains(IniSection, Qt::CaseInsensitive))
+                done = s.remove(platform::SettingsScope::User, defKey);
         }
         return done;
     }

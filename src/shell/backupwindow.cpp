@@ -10,10 +10,10 @@
 #include <QToolBar>
 #include <QVBoxLayout>
 
-#include "db/backupreport.h"
+#include "shell/backupreport.h"
 #include "db/connections.h"
 #include "db/dbfunctions.h"
-#include "db/sysutilinteraction.h"
+#include "base/interaction.h"
 #include "fb/error.h"
 #include "fb/statement.h"
 
@@ -24,7 +24,7 @@ namespace {
 constexpr int kHeight = 390;
 constexpr int kHeightWithSettings = 500;
 
-void showLine(QLabel* label, const db::BackupReportLine& line)
+void showLine(QLabel* label, const shell::BackupReportLine& line)
 {
     label->setText(line.text);
     label->setStyleSheet(line.red ? QStringLiteral("color: red;") : QString());
@@ -115,7 +115,7 @@ void TfrmBackupInfo::fill()
     resize(std::max(width(), 640), settingsAction_->isChecked() ? kHeightWithSettings : kHeight);
     version_->setText(QStringLiteral("FB verzija: ") + serverVersion(cx_));
 
-    db::BackupReportInput in;
+    shell::BackupReportInput in;
     try {
         fb::Statement st(cx_.db.config().current(),
                          "SELECT LAST_BACKUP, LAST_RESTORE, LAST_MIRROR, LAST_V_BACKUP, BACKUP_TIMES, "
@@ -136,7 +136,7 @@ void TfrmBackupInfo::fill()
             path_->setText(QString::fromStdString(st.getText("STAZA").value_or("")));
         }
     } catch (const fb::Error& e) {
-        db::Interaction::current().message(db::MessageKind::Error, QString::fromStdString(e.what()));
+        base::Interaction::current().message(base::MessageKind::Error, QString::fromStdString(e.what()));
         return;
     }
     if (!in.row.serverNow.isValid())
@@ -146,12 +146,12 @@ void TfrmBackupInfo::fill()
     in.autoBackup = int(db::parameterInt(db::readParameter(cx_, "auto_backup", db::Db::Config), 0));
     in.vanBkpMin = int(db::parameterInt(db::readParameter(cx_, "van_bkp_min", db::Db::Config), 0));
 
-    const db::BackupReport r = db::buildBackupReport(in);
+    const shell::BackupReport r = shell::buildBackupReport(in);
     showLine(window_, r.window);
     showLine(times_, r.times);
     showLine(automatic_, r.automatic);
     showLine(alarmMinutes_, r.alarmMinutes);
-    const db::BackupReportLine* lines[] = {&r.backup, &r.restore, &r.mirror, &r.vBackup, &r.next};
+    const shell::BackupReportLine* lines[] = {&r.backup, &r.restore, &r.mirror, &r.vBackup, &r.next};
     for (int i = 0; i < 5; ++i) {
         showLine(lines_[i][0], *lines[i]);
         lines_[i][1]->setText(lines[i]->relative);
@@ -160,9 +160,9 @@ void TfrmBackupInfo::fill()
     command_->setVisible(r.showCommand);
     message_->setPlainText(r.message.join(QLatin1Char('\n')));
     QColor colour = QApplication::palette().color(QPalette::ToolTipBase);
-    if (r.tone == db::BackupReport::Tone::Alarm)
+    if (r.tone == shell::BackupReport::Tone::Alarm)
         colour = QColor(255, 179, 179);
-    else if (r.tone == db::BackupReport::Tone::Expired)
+    else if (r.tone == shell::BackupReport::Tone::Expired)
         colour = QApplication::palette().color(QPalette::Button);
     QPalette p = message_->palette();
     p.setColor(QPalette::Base, colour);
@@ -176,7 +176,7 @@ void TfrmBackupInfo::fill()
 void TfrmBackupInfo::commandExtraBackup()
 {
     if (cx_.login.userId != 0) {
-        db::Interaction::current().message(db::MessageKind::Information,
+        base::Interaction::current().message(base::MessageKind::Information,
                                            QStringLiteral("Samo SYSDBA moze zadati ovu komandu!"));
         return;
     }

@@ -7,15 +7,15 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "db/secrets.h"
+#include "platform/secrets.h"
 #include "shell/passwordform.h"
-#include "db/settingsworkstation.h"
-#include "db/sysutilinteraction.h"
+#include "platform/settingsworkstation.h"
+#include "base/interaction.h"
 
 namespace os::shell {
 
-using db::Interaction;
-using db::MessageKind;
+using base::Interaction;
+using base::MessageKind;
 
 TfrmChangePassword::TfrmChangePassword(const QString& stored, QWidget* parent) : QDialog(parent), stored_(stored)
 {
@@ -46,8 +46,8 @@ bool TfrmChangePassword::btnOKClick()
     }
     QString previous;
     if (!stored_.trimmed().isEmpty()) {
-        previous = db::descramblePassword(stored_.trimmed());
-        if (previous == QLatin1String(db::kDescrambleError.data())) {
+        previous = platform::descramblePassword(stored_.trimmed());
+        if (previous == QLatin1String(platform::kDescrambleError.data())) {
             ui.message(MessageKind::Error, QStringLiteral("Greska prilikom dekodiranja prethodne lozinke!"));
             return false;
         }
@@ -61,7 +61,7 @@ bool TfrmChangePassword::btnOKClick()
         return false;
     }
     try {
-        result_ = db::scramblePassword(edtNew_->text());
+        result_ = platform::scramblePassword(edtNew_->text());
     } catch (const std::exception& e) {
         qWarning().noquote() << "Lozinka nije sifrovana:" << e.what();
         ui.message(MessageKind::Error, QStringLiteral("Nije uspela izmena lozinke!"));

@@ -7,7 +7,7 @@
 #include <QMenuBar>
 #include <QVBoxLayout>
 
-#include "db/settings.h"
+#include "platform/settings.h"
 #include "shell/pramainform.h"
 
 namespace os::shell {
@@ -25,7 +25,7 @@ TfrmCustomizeMenu::TfrmCustomizeMenu(TpraMainForm& main, QWidget* parent) : QDia
     layout->addWidget(buttons);
     resize(360, 480);
 
-    const db::Settings& s = db::Settings::current();
+    const platform::Settings& s = platform::Settings::current();
     const QString key = main_.menuKey();
     std::function<void(const QList<QAction*>&, int, bool)> walk = [&](const QList<QAction*>& actions, int level,
                                                                      bool disabledAbove) {
@@ -42,7 +42,7 @@ TfrmCustomizeMenu::TfrmCustomizeMenu(TpraMainForm& main, QWidget* parent) : QDia
                 line->setCheckState(Qt::Unchecked);
             } else {
                 line->setFlags(line->flags() | Qt::ItemIsUserCheckable);
-                const bool on = s.integer(db::SettingsScope::User, key + QStringLiteral("\\Menu_") + a->text(),
+                const bool on = s.integer(platform::SettingsScope::User, key + QStringLiteral("\\Menu_") + a->text(),
                                           QStringLiteral("Checked"), 1) == 1;
                 line->setCheckState(on ? Qt::Checked : Qt::Unchecked);
             }
@@ -63,13 +63,13 @@ QString TfrmCustomizeMenu::captionOfLine(const QString& line)
 
 void TfrmCustomizeMenu::done(int result)
 {
-    db::Settings& s = db::Settings::current();
+    platform::Settings& s = platform::Settings::current();
     const QString key = main_.menuKey();
     for (int i = 0; i < list_->count(); ++i) {
         QListWidgetItem* line = list_->item(i);
         if (!(line->flags() & Qt::ItemIsEnabled))
             continue;
-        s.setValue(db::SettingsScope::User, key + QStringLiteral("\\Menu_") + captionOfLine(line->text()),
+        s.setValue(platform::SettingsScope::User, key + QStringLiteral("\\Menu_") + captionOfLine(line->text()),
                    QStringLiteral("Checked"), line->checkState() == Qt::Checked ? 1 : 0);
     }
     QDialog::done(result);

@@ -9,16 +9,16 @@
 
 #include "db/dbcontext.h"
 #include "db/dbfunctions.h"
-#include "db/secrets.h"
+#include "platform/secrets.h"
 #include "shell/passwordform.h"
-#include "db/settingsworkstation.h"
-#include "db/sysutilinteraction.h"
+#include "platform/settingsworkstation.h"
+#include "base/interaction.h"
 #include "fb/statement.h"
 
 namespace os::shell {
 
-using db::Interaction;
-using db::MessageKind;
+using base::Interaction;
+using base::MessageKind;
 
 namespace {
 
@@ -54,11 +54,11 @@ TIzmLoz::TIzmLoz(db::DbContext& cx, int userId, int module, QWidget* parent)
         st.open();
         if (st.fetch())
             stored_ = st.getText("LOZINKA").value_or("");
-        const auto secrets = db::SecretStore::load(db::secretsFileFor(db::readServerName()));
-        if (const auto initial = secrets.get(db::SecretStore::kInitialUserPassword); initial && !initial->empty())
-            initial_ = db::verifyPassword(*initial, stored_);
+        const auto secrets = platform::SecretStore::load(platform::secretsFileFor(platform::readServerName()));
+        if (const auto initial = secrets.get(platform::SecretStore::kInitialUserPassword); initial && !initial->empty())
+            initial_ = platform::verifyPassword(*initial, stored_);
         if (initial_) {
-            edtOld_->setText(QString::fromStdString(*secrets.get(db::SecretStore::kInitialUserPassword)));
+            edtOld_->setText(QString::fromStdString(*secrets.get(platform::SecretStore::kInitialUserPassword)));
             edtOld_->setEnabled(false);
             edtNew_->setFocus();
         }
@@ -90,7 +90,7 @@ bool TIzmLoz::btnOKClick()
         ui.message(MessageKind::Error, kNewRequired);
         return false;
     }
-    if (!db::verifyPassword(edtOld_->text().toStdString(), stored_)) {
+    if (!platform::verifyPassword(edtOld_->text().toStdString(), stored_)) {
         ui.message(MessageKind::Error, kOldWrong);
         return false;
     }
@@ -99,7 +99,7 @@ bool TIzmLoz::btnOKClick()
         return false;
     }
     try {
-        const std::string hash = db::hashPassword(typedNew.toStdString());
+        const std::string hash = platform::hashPassword(typedNew.toStdString());
         db::WriteScope w(cx_.db.config());
         fb::Statement(w.transaction(), "UPDATE ZAPMODUL SET LOZINKA = :L WHERE ZAPID = :Z AND MODULID = :M")
             .set("L", hash)

@@ -8,19 +8,19 @@
 
 #include "db/datamodule.h"
 #include "db/dbfunctions.h"
-#include "db/secrets.h"
+#include "platform/secrets.h"
 #include "db/serveraccount.h"
-#include "db/settings.h"
-#include "db/settingsworkstation.h"
-#include "db/sysutil.h"
-#include "db/sysutilinteraction.h"
+#include "platform/settings.h"
+#include "platform/settingsworkstation.h"
+#include "platform/sysutil.h"
+#include "base/interaction.h"
 #include "fb/error.h"
 #include "fb/statement.h"
 
 namespace os::shell {
 
-using db::Interaction;
-using db::MessageKind;
+using base::Interaction;
+using base::MessageKind;
 
 namespace {
 
@@ -67,15 +67,15 @@ std::optional<int> askNumber(const QString& caption)
 
 QString loginSettingsKey()
 {
-    return db::kTarvoKey + QStringLiteral("\\TARVO registry\\") + QString::fromLatin1(db::kApplicationTitle);
+    return platform::kTarvoKey + QStringLiteral("\\TARVO registry\\") + QString::fromLatin1(db::kApplicationTitle);
 }
 
 LoginFlow::LoginFlow(db::DataModule& dm) : dm_(dm)
 {
     // A switch of user first connects with the account of the login before.
     firstLogin_ = !dm_.login().loggedIn;
-    configDatabase_ = db::configAlias().toStdString();
-    admin_ = db::Credentials{"SYSDBA", db::getSysPassword().toStdString(), {}};
+    configDatabase_ = platform::configAlias().toStdString();
+    admin_ = db::Credentials{"SYSDBA", platform::getSysPassword().toStdString(), {}};
 }
 
 void LoginFlow::setConfigDatabase(std::string database, db::Credentials admin)
@@ -134,7 +134,7 @@ bool LoginFlow::beforeDialog()
         qWarning().noquote() << "custid nije procitan:" << e.what();
     }
     dm_.connections().config().disconnect();
-    login.installationCustomer = db::installationCustomer();
+    login.installationCustomer = platform::installationCustomer();
     return true;
 }
 
@@ -222,7 +222,7 @@ void LoginFlow::buildAliasList()
         preferred_ = 0;
         return;
     }
-    const QString last = db::Settings::current().text(db::SettingsScope::User, loginSettingsKey(), kAliasValue);
+    const QString last = platform::Settings::current().text(platform::SettingsScope::User, loginSettingsKey(), kAliasValue);
     preferred_ = std::max(0, static_cast<int>(names_.indexOf(last)));
 }
 
@@ -234,7 +234,7 @@ void LoginFlow::toggleHidden(Hidden which)
 
 QString LoginFlow::serverHint() const
 {
-    return QStringLiteral("Izmena servera: ") + db::readServerName() + QStringLiteral("\n\r") +
+    return QStringLiteral("Izmena servera: ") + platform::readServerName() + QStringLiteral("\n\r") +
            QStringLiteral("cust_id: ") + QString::number(dm_.login().installationCustomer);
 }
 
@@ -245,14 +245,14 @@ bool LoginFlow::okEnabled(const QString& user, const QString& password, int alia
 
 QString LoginFlow::lastUser() const
 {
-    return db::Settings::current().text(db::SettingsScope::User, loginSettingsKey(), kUserValue);
+    return platform::Settings::current().text(platform::SettingsScope::User, loginSettingsKey(), kUserValue);
 }
 
 bool LoginFlow::automaticModeAllowed(const QString& commandLineTail)
 {
     if (commandLineTail.trimmed().compare(QLatin1String("autologon"), Qt::CaseInsensitive) != 0)
         return false;
-    return db::Settings::current().integer(db::SettingsScope::Machine, db::kTarvoKey, kAutoLogonValue, 0) == 1;
+    return platform::Settings::current().integer(platform::SettingsScope::Machine, platform::kTarvoKey, kAutoLogonValue, 0) == 1;
 }
 
 std::optional<LoginFlow::AutoLogin> LoginFlow::automaticLogin()
@@ -264,7 +264,7 @@ std::optional<LoginFlow::AutoLogin> LoginFlow::automaticLogin()
         st.open();
         if (st.fetch())
             out.user = QString::fromStdString(st.getText("USERNAME").value_or("")).trimmed();
-        const db::SecretStore secrets = db::SecretStore::load(db::Settings::current().location().secretsFile.toStdString());
+        const platform::SecretStore secrets = platform::SecretStore::load(platform::Settings::current().location().secretsFile.toStdString());
         out.password = QString::fromStdString(secrets.get(kAutoLogonPassword).value_or("")).trimmed();
     } catch (const std::exception& e) {
         qWarning().noquote() << "Autologon:" << e.what();
@@ -274,7 +274,7 @@ std::optional<LoginFlow::AutoLogin> LoginFlow::automaticLogin()
         Interaction::current().message(MessageKind::Error, kAutoFailed);
         return std::nullopt;
     }
-    const QString alias = db::Settings::current().text(db::SettingsScope::User, loginSettingsKey(), kAutoAliasValue);
+    const QString alias = platform::Settings::current().text(platform::SettingsScope::User, loginSettingsKey(), kAutoAliasValue);
     for (Hidden h : {Hidden::None, Hidden::Tilde, Hidden::Omega}) {
         if (hidden_ != h) {
             hidden_ = h;
@@ -321,9 +321,9 @@ LoginFlow::Answer LoginFlow::cancel(const QString& text)
 
 db::Credentials LoginFlow::personCredentials(const std::string& account) const
 {
-    const db::SecretStore secrets = db::SecretStore::load(db::secretsFileFor(db::readServerName()));
+    const platform::SecretStore secrets = platform::SecretStore::load(platform::secretsFileFor(platform::readServerName()));
     return db::personCredentials(account, admin_.password,
-                                 secrets.get(db::SecretStore::kInstallationSecret).value_or(std::string()));
+                                 secrets.get(platform::SecretStore::kInstallationSecret).value_or(std::string()));
 }
 
 LoginFlow::Answer LoginFlow::submit(const QString& userTyped, const QString& passwordTyped, int aliasIndex)
@@ -403,7 +403,7 @@ LoginFlow::Answer LoginFlow::submit(const QString& userTyped, const QString& pas
     }
     if (QString::fromStdString(stored).trimmed().isEmpty())
         return refuse(kNoUser, Focus::User);
-    if (!db::verifyPassword(password.toStdString(), stored))
+    if (!platform::verifyPassword(password.toStdString(), stored))
         return refuse(kWrongPassword, Focus::Password);
 
     // 8. The logged-in state.
@@ -427,14 +427,14 @@ LoginFlow::Answer LoginFlow::submit(const QString& userTyped, const QString& pas
     } catch (const std::exception& e) {
         qWarning().noquote() << "ZAPOSLENI:" << e.what();
     }
-    login.computerName = db::computerName().toStdString();
+    login.computerName = platform::computerName().toStdString();
     login.userDefaultValue = static_cast<int>(db::readUserDefault(dm_.context(), userId, 8, -1));
 
     // 9. Remembered for the next login.
-    db::Settings& settings = db::Settings::current();
-    settings.setValue(db::SettingsScope::User, loginSettingsKey(), kUserValue, user);
+    platform::Settings& settings = platform::Settings::current();
+    settings.setValue(platform::SettingsScope::User, loginSettingsKey(), kUserValue, user);
     if (hidden_ == Hidden::None)
-        settings.setValue(db::SettingsScope::User, loginSettingsKey(), kAliasValue, aliasName);
+        settings.setValue(platform::SettingsScope::User, loginSettingsKey(), kAliasValue, aliasName);
     typedUser_ = user;
 
     // 10. The person's own server account.
@@ -466,7 +466,7 @@ LoginFlow::Answer LoginFlow::submit(const QString& userTyped, const QString& pas
     if (versionCheck) {
         const VersionAnswer v = versionCheck(user);
         if (!v.allowed) {
-            db::killProcessesByName(QCoreApplication::applicationFilePath());
+            platform::killProcessesByName(QCoreApplication::applicationFilePath());
             if (v.restart) {
                 if (hideDialog)
                     hideDialog();

@@ -25,7 +25,7 @@ struct VersionAnswer {
 // the steps of one OK press and the steps after a successful dialog. The
 // dialog (TPasswordDlg) shows what it decides; a test drives it directly.
 //
-// Messages and questions go through db::Interaction::current().
+// Messages and questions go through base::Interaction::current().
 class LoginFlow {
 public:
     enum class Focus { None, Alias, User, Password };

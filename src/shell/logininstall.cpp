@@ -8,8 +8,8 @@
 
 #include "db/backupcheck.h"
 #include "db/datamodule.h"
-#include "db/infoclient.h"
-#include "db/versioncheck.h"
+#include "updates/infoclient.h"
+#include "updates/versioncheck.h"
 #include "shell/backupwindow.h"
 #include "shell/loginflow.h"
 
@@ -29,21 +29,21 @@ void installLoginChecks(LoginFlow& flow, db::DataModule& dm)
         return check.run(*row);
     };
     flow.versionCheck = [&dm, &flow](const QString& typedUser) {
-        auto client = std::make_shared<db::TInfoClient>();
+        auto client = std::make_shared<updates::TInfoClient>();
         client->setHost(flow.versionServerHost());
         client->setPort(flow.versionServerPort());
-        db::VersionCheck check(dm.context(), *client);
-        db::VersionCheck::Options o;
+        updates::VersionCheck check(dm.context(), *client);
+        updates::VersionCheck::Options o;
         o.programPath = QCoreApplication::applicationFilePath();
-        o.libraryPath = db::findLocalLibrary(QFileInfo(o.programPath).absolutePath(), loginSettingsKey(), typedUser,
+        o.libraryPath = updates::findLocalLibrary(QFileInfo(o.programPath).absolutePath(), loginSettingsKey(), typedUser,
                                              [](const QString& title) {
                                                  return QFileDialog::getExistingDirectory(
                                                      QApplication::activeModalWidget(), title);
                                              });
-        o.publicKey = db::updatePublicKey();
+        o.publicKey = updates::updatePublicKey();
         o.typedUser = typedUser;
         o.module = dm.login().moduleNumber;
-        const db::VersionCheck::Result r = check.run(o);
+        const updates::VersionCheck::Result r = check.run(o);
         return VersionAnswer{r.allowed, r.restart};
     };
 }

@@ -5,14 +5,14 @@
 
 #include "db/datamodule.h"
 #include "db/rights.h"
-#include "db/sysutilinteraction.h"
+#include "base/interaction.h"
 #include "shell/mainformrules.h"
 #include "shell/windowregistry.h"
 
 namespace os::shell {
 
-using db::Interaction;
-using db::MessageKind;
+using base::Interaction;
+using base::MessageKind;
 
 namespace {
 

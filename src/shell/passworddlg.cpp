@@ -15,8 +15,8 @@
 #include <QVBoxLayout>
 
 #include "db/loginstate.h"
-#include "db/settingsworkstation.h"
-#include "db/sysutilinteraction.h"
+#include "platform/settingsworkstation.h"
+#include "base/interaction.h"
 
 namespace os::shell {
 
@@ -212,22 +212,22 @@ void TPasswordDlg::btnOKClick()
 
 void TPasswordDlg::serverClick()
 {
-    db::Interaction& ui = db::Interaction::current();
-    QString shown = db::readServerName();
+    base::Interaction& ui = base::Interaction::current();
+    QString shown = platform::readServerName();
     for (;;) {
         const auto typed = ui.askText(QStringLiteral("Baza se nalazi na serveru..."), QStringLiteral("Ime servera : "),
                                       shown);
         if (!typed)
             return;
         if (!typed->trimmed().isEmpty()) {
-            db::setServerName(typed->trimmed());
+            platform::setServerName(typed->trimmed());
             break;
         }
-        ui.message(db::MessageKind::Error, kServerRequired);
+        ui.message(base::MessageKind::Error, kServerRequired);
         shown = *typed;
     }
     sbServer_->setToolTip(flow_.serverHint());
-    ui.message(db::MessageKind::Information, kServerChanged);
+    ui.message(base::MessageKind::Information, kServerChanged);
     reject();
 }
 

@@ -26,12 +26,12 @@
 
 #include "db/datamodule.h"
 #include "db/dbfunctions.h"
-#include "db/progress.h"
+#include "base/progress.h"
 #include "db/rights.h"
-#include "db/settings.h"
-#include "db/settingsformat.h"
-#include "db/sysutil.h"
-#include "db/sysutilinteraction.h"
+#include "platform/settings.h"
+#include "base/settingsformat.h"
+#include "platform/sysutil.h"
+#include "base/interaction.h"
 #include "fb/statement.h"
 #include "shell/aboutbox.h"
 #include "shell/customizemenu.h"
@@ -45,10 +45,10 @@
 
 namespace os::shell {
 
-using db::Interaction;
-using db::MessageKind;
-using db::Settings;
-using db::SettingsScope;
+using base::Interaction;
+using base::MessageKind;
+using platform::Settings;
+using platform::SettingsScope;
 
 namespace {
 
@@ -75,7 +75,7 @@ TpraMainForm::TpraMainForm(db::DataModule& dm, QWidget* parent) : QMainWindow(pa
     if (!g_instance)
         g_instance = this;
     setObjectName(QStringLiteral("MainForm"));
-    db::applyFormatSettings();
+    base::applyFormatSettings();
     QApplication::setStartDragDistance(8);
     setWindowTitle(QString::fromStdString(dm_.login().applicationTitle));
     resize(1000, 640);
@@ -539,7 +539,7 @@ bool TpraMainForm::switchUser()
     LoginFlow flow(dm_);
     if (configSet_)
         flow.setConfigDatabase(configDatabase_, admin_);
-    flow.programVersion = db::fileVersionText(db::programVersion());
+    flow.programVersion = platform::fileVersionText(platform::programVersion());
     flow.programFileName = QFileInfo(QCoreApplication::applicationFilePath()).fileName();
     flow.restartProgram = [] {
         QProcess::startDetached(QCoreApplication::applicationFilePath(), QCoreApplication::arguments().mid(1));
@@ -604,7 +604,7 @@ void TpraMainForm::updateTitle()
 void TpraMainForm::recordVersion()
 {
     try {
-        recordProgramVersion(dm_.connections().config(), dm_.login().moduleNumber, db::fileVersionText(db::programVersion()),
+        recordProgramVersion(dm_.connections().config(), dm_.login().moduleNumber, platform::fileVersionText(platform::programVersion()),
                              QFileInfo(QCoreApplication::applicationFilePath()).fileName());
     } catch (const std::exception& e) {
         qWarning().noquote() << "Verzija programa nije upisana:" << e.what();
@@ -615,9 +615,9 @@ void TpraMainForm::checkDefaultPrinter()
 {
     if (db::parameterInt(db::readParameter(dm_.context(), "def_printer_postoji"), 0) != 1)
         return;
-    db::showProgress(QStringLiteral("Trazim default stampac..."), QString(), false, false);
+    base::showProgress(QStringLiteral("Trazim default stampac..."), QString(), false, false);
     const QPrinterInfo printer = QPrinterInfo::defaultPrinter();
-    db::hideProgress();
+    base::hideProgress();
     if (printer.isNull())
         Interaction::current().message(MessageKind::Error,
                                        QStringLiteral("Default stampac nije dostupan (instaliran)! Stampe ili "
@@ -699,7 +699,7 @@ void TpraMainForm::showAbout()
     } catch (const std::exception&) {
     }
     TAboutBox box(QString::fromStdString(dm_.login().applicationTitle),
-                  db::fileVersionText(db::programVersion()) + QLatin1Char('#') + stored, dm_.login().moduleNumber, branch,
+                  platform::fileVersionText(platform::programVersion()) + QLatin1Char('#') + stored, dm_.login().moduleNumber, branch,
                   customer, this);
     box.exec();
 }

@@ -20,37 +20,37 @@ QWidget* parentWidget()
 
 }  // namespace
 
-QString WidgetInteraction::captionOf(db::MessageKind kind)
+QString WidgetInteraction::captionOf(base::MessageKind kind)
 {
     switch (kind) {
-    case db::MessageKind::Error:
+    case base::MessageKind::Error:
         return QStringLiteral("Greška");
-    case db::MessageKind::Warning:
+    case base::MessageKind::Warning:
         return QStringLiteral("Upozorenje");
-    case db::MessageKind::Information:
+    case base::MessageKind::Information:
         return QStringLiteral("Informacija");
-    case db::MessageKind::Plain:
+    case base::MessageKind::Plain:
         break;
     }
     return QString::fromLatin1(db::kApplicationTitle);
 }
 
-void WidgetInteraction::message(db::MessageKind kind, const QString& text, const QString& title)
+void WidgetInteraction::message(base::MessageKind kind, const QString& text, const QString& title)
 {
     QMessageBox box(parentWidget());
     box.setWindowTitle(title.isEmpty() ? captionOf(kind) : title);
     box.setText(text);
     switch (kind) {
-    case db::MessageKind::Error:
+    case base::MessageKind::Error:
         box.setIcon(QMessageBox::Critical);
         break;
-    case db::MessageKind::Warning:
+    case base::MessageKind::Warning:
         box.setIcon(QMessageBox::Warning);
         break;
-    case db::MessageKind::Information:
+    case base::MessageKind::Information:
         box.setIcon(QMessageBox::Information);
         break;
-    case db::MessageKind::Plain:
+    case base::MessageKind::Plain:
         box.setIcon(QMessageBox::NoIcon);
         break;
     }

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "db/sysutilinteraction.h"
+#include "base/interaction.h"
 
 class QWidget;
 
@@ -8,15 +8,15 @@ namespace os::shell {
 
 // Messages and questions of the functions below the window layer as modal
 // message boxes with the Serbian captions and buttons.
-class WidgetInteraction : public db::Interaction {
+class WidgetInteraction : public base::Interaction {
 public:
-    void message(db::MessageKind kind, const QString& text, const QString& title = {}) override;
+    void message(base::MessageKind kind, const QString& text, const QString& title = {}) override;
     bool confirm(const QString& text, const QString& title = {}) override;
     std::optional<QString> askText(const QString& caption, const QString& prompt, const QString& value) override;
     void setBusy(bool busy) override;
 
     // The caption of a message box of a kind.
-    static QString captionOf(db::MessageKind kind);
+    static QString captionOf(base::MessageKind kind);
 
 private:
     int busy_ = 0;

@@ -16,7 +16,7 @@
 namespace {
 
 using namespace os::assets;
-using os::db::Money;
+using os::base::Money;
 namespace db = os::db;
 namespace fb = os::fb;
 

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "db/progress.h"
+#include "base/progress.h"
 #include "fb/statement.h"
 #include "support/schemadb.h"
 #include "support/testenv.h"
@@ -17,7 +17,7 @@
 namespace {
 
 using namespace os::assets;
-using os::db::Money;
+using os::base::Money;
 using os::fb::Date;
 using os::fb::Decimal;
 namespace fb = os::fb;
@@ -32,7 +32,7 @@ struct Messages : RecomputeMessages {
 };
 
 // Records what the loop shows; confirms Stop once `stopAfter` steps were made.
-struct RecordingProgress : os::db::Progress {
+struct RecordingProgress : os::base::Progress {
     QString title, text;
     int maximum = -1;
     std::vector<QString> steps;
@@ -357,12 +357,12 @@ protected:
         exec("INSERT INTO OSKART (OSKARTID, VRDOK, BRDOK, IB, KOL, KOEF) VALUES (900, 208, 900, 'C', 1, 20)");
         exec("INSERT INTO OSKART (OSKARTID, VRDOK, BRDOK, IB, KOL, KOEF) VALUES (901, 208, 900, 'B', 1, 20)");
         exec("INSERT INTO OSKART (OSKARTID, VRDOK, BRDOK, IB, KOL, KOEF) VALUES (902, 208, 900, 'A', 1, 20)");
-        previous_ = os::db::installProgress(&progress_);
+        previous_ = os::base::installProgress(&progress_);
     }
-    void TearDown() override { os::db::installProgress(previous_); }
+    void TearDown() override { os::base::installProgress(previous_); }
 
     RecordingProgress progress_;
-    os::db::Progress* previous_ = nullptr;
+    os::base::Progress* previous_ = nullptr;
     Messages messages_;
 };
 

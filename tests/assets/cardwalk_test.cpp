@@ -9,7 +9,7 @@
 namespace {
 
 using namespace os::assets;
-using os::db::Money;
+using os::base::Money;
 using os::fb::Date;
 using os::fb::Decimal;
 

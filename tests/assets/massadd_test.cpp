@@ -22,7 +22,7 @@ fb::Date dt(int y, unsigned m, unsigned d)
     return std::chrono::year{y} / std::chrono::month{m} / std::chrono::day{d};
 }
 
-struct CountingProgress : os::db::Progress {
+struct CountingProgress : os::base::Progress {
     int maximum = -1;
     std::vector<QString> steps;
     int stopAfter = -1;

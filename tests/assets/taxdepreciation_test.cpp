@@ -31,7 +31,7 @@ static void PrintTo(const TaxTotals& t, std::ostream* os)
 namespace {
 
 using namespace os::assets;
-using os::db::Money;
+using os::base::Money;
 using os::fb::Date;
 using os::fb::Decimal;
 namespace fb = os::fb;

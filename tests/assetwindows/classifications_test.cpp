@@ -32,6 +32,8 @@ inline void PrintTo(const QString& s, std::ostream* os)
 namespace {
 
 namespace db = os::db;
+
+namespace base = os::base;
 namespace fb = os::fb;
 using os::assets::TfrmAmortGrup;
 using os::assets::TfrmAmortGrupEdit;
@@ -242,17 +244,17 @@ TEST_F(GroupRules, DeletingAGroupFollowsItsRules)
     struct Case {
         const char* group;
         const char* before;  // statement run first
-        db::MessageKind kind;
+        base::MessageKind kind;
         const char* message;  // nullptr: deleted
     };
     const Case cases[] = {
-        {"OPR", nullptr, db::MessageKind::Warning, "Grupa se koristi za osnovna sredstva. Brisanje nije dozvoljeno."},
-        {"CAR", nullptr, db::MessageKind::Error, "Brisanje ove grupe nije dozvoljeno!"},
-        {"TUD", nullptr, db::MessageKind::Error,
+        {"OPR", nullptr, base::MessageKind::Warning, "Grupa se koristi za osnovna sredstva. Brisanje nije dozvoljeno."},
+        {"CAR", nullptr, base::MessageKind::Error, "Brisanje ove grupe nije dozvoljeno!"},
+        {"TUD", nullptr, base::MessageKind::Error,
          "Prikazani podataka ne pripada Vasoj ekspozituri!\n\rBrisanje nije dozvoljeno!"},
-        {"CEN", nullptr, db::MessageKind::Warning,
+        {"CEN", nullptr, base::MessageKind::Warning,
          "Grupa se koristi za formiranje prodajnih cena. Brisanje nije dozvoljeno."},
-        {"OPR", "UPDATE OS SET GRUPAID = 'VOZ' WHERE GRUPAID = 'OPR'", db::MessageKind::Information, nullptr},
+        {"OPR", "UPDATE OS SET GRUPAID = 'VOZ' WHERE GRUPAID = 'OPR'", base::MessageKind::Information, nullptr},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.group);
@@ -292,7 +294,7 @@ TEST_F(GroupRules, SavingAGroup)
         form->edtGrupaId->clear();
         QTest::keyClicks(form->edtGrupaId, QStringLiteral("-1"));
         form->btnSave->trigger();
-        EXPECT_TRUE(user.saw(db::MessageKind::Error, QStringLiteral("Nedozvoljen ID grupe!")));
+        EXPECT_TRUE(user.saw(base::MessageKind::Error, QStringLiteral("Nedozvoljen ID grupe!")));
         EXPECT_TRUE(form->qryDetalj->isEditing());
         form->qryDetalj->cancel();
 
@@ -406,7 +408,7 @@ TEST_F(GroupRules, MarginIsWrittenIntoTheGoods)
         auto form = openGroup("OPR");
         (c.onlyZero ? form->mnuMarzaNula : form->mnuMarzaSvi)->trigger();
         EXPECT_EQ(rows("SELECT ROBAID, MARZA FROM ROBA ORDER BY ROBAID"), c.margins);
-        EXPECT_TRUE(user.saw(db::MessageKind::Information, QStringLiteral("Upis marzi je zavrsen!")))
+        EXPECT_TRUE(user.saw(base::MessageKind::Information, QStringLiteral("Upis marzi je zavrsen!")))
             << user.all().toStdString();
         ASSERT_EQ(user.questions.size(), 1);
         EXPECT_TRUE(user.questions.first().startsWith(QStringLiteral("Da li zelite da upisete marzu: 12.5%\r\n")))

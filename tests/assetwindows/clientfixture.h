@@ -22,9 +22,9 @@
 
 #include "db/datamodule.h"
 #include "db/rights.h"
-#include "db/secrets.h"
-#include "db/settings.h"
-#include "db/sysutilinteraction.h"
+#include "platform/secrets.h"
+#include "platform/settings.h"
+#include "base/interaction.h"
 #include "fb/statement.h"
 #include "fb/transaction.h"
 #include "forms/pratabelaenv.h"
@@ -57,8 +57,8 @@ protected:
             inst = new TestInstallation();
             ownInstallation_ = true;
         }
-        db::Settings::setCurrent(db::SettingsLocation::inFolder(QString::fromStdString(settingsDir.path().string())));
-        previous_ = db::Interaction::install(&user);
+        platform::Settings::setCurrent(platform::SettingsLocation::inFolder(QString::fromStdString(settingsDir.path().string())));
+        previous_ = base::Interaction::install(&user);
         forms::installYesNoCancelAnswerer([this](const QString& text) {
             leaveQuestions << text;
             return leaveAnswer;
@@ -68,7 +68,7 @@ protected:
         prepareWork();
         dm = std::make_unique<db::DataModule>();
         dm->connectConfig(inst->inst->configConnection(),
-                          db::Credentials{"SYSDBA", inst->inst->secret(db::SecretStore::kSysPass), ""});
+                          db::Credentials{"SYSDBA", inst->inst->secret(platform::SecretStore::kSysPass), ""});
         dm->selectAlias(inst->work.name, inst->work.connection);
         dm->connectWork();
         dm->login().userId = kUserId;
@@ -80,8 +80,8 @@ protected:
     {
         dm.reset();
         forms::installYesNoCancelAnswerer({});
-        db::Interaction::install(previous_);
-        db::Settings::setCurrent(db::SettingsLocation::inFolder(QStringLiteral("/proc/ostest-no-settings")));
+        base::Interaction::install(previous_);
+        platform::Settings::setCurrent(platform::SettingsLocation::inFolder(QStringLiteral("/proc/ostest-no-settings")));
         if (ownInstallation_) {
             delete inst;
             inst = nullptr;
@@ -168,7 +168,7 @@ protected:
     QStringList leaveQuestions;
 
 private:
-    db::Interaction* previous_ = nullptr;
+    base::Interaction* previous_ = nullptr;
     bool ownInstallation_ = false;
 };
 

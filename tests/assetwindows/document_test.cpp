@@ -80,7 +80,7 @@ TEST_F(DocumentWindow, OpensTheNewestAndNavigatesByNumber)
     w.edtTraziDok->setText(QStringLiteral("x1"));
     w.SearchDocument();
     EXPECT_EQ(w.documentNumber(), 1);
-    EXPECT_EQ(user.texts(db::MessageKind::Error),
+    EXPECT_EQ(user.texts(base::MessageKind::Error),
               QStringList{QStringLiteral("Neispravna vrednost u polju za pretrazivanje!")});
 
     // Without the right to move between documents nothing moves.
@@ -115,7 +115,7 @@ TEST_F(DocumentWindow, WithoutDocumentsNewHeaderIsSaved)
     EXPECT_FALSE(w.btnSnimi->isEnabled());
     EXPECT_TRUE(w.panelText(1).isEmpty());
     EXPECT_TRUE(w.btnNovaStavka->isEnabled());
-    EXPECT_TRUE(user.texts(db::MessageKind::Error).isEmpty()) << user.all().toStdString();
+    EXPECT_TRUE(user.texts(base::MessageKind::Error).isEmpty()) << user.all().toStdString();
 }
 
 TEST_F(DocumentWindow, NewHeaderNeedsTheRightToInsert)
@@ -127,8 +127,8 @@ TEST_F(DocumentWindow, NewHeaderNeedsTheRightToInsert)
     w.btnNovi->trigger();
     EXPECT_EQ(w.documentNumber(), 1);
     EXPECT_FALSE(w.qryDokument->isEditing());
-    ASSERT_EQ(user.texts(db::MessageKind::Error).size(), 1);
-    EXPECT_TRUE(user.texts(db::MessageKind::Error).front().startsWith(kRefusal));
+    ASSERT_EQ(user.texts(base::MessageKind::Error).size(), 1);
+    EXPECT_TRUE(user.texts(base::MessageKind::Error).front().startsWith(kRefusal));
 }
 
 TEST_F(DocumentWindow, HeaderDateInTheLockedPeriodIsRefused)
@@ -161,7 +161,7 @@ TEST_F(DocumentWindow, HeaderDateInTheLockedPeriodIsRefused)
         ASSERT_TRUE(w.qryDokument->isEditing());
         EXPECT_EQ(w.SaveHeader(), c.result);
         if (c.result == 7) {
-            EXPECT_EQ(user.texts(db::MessageKind::Error),
+            EXPECT_EQ(user.texts(base::MessageKind::Error),
                       QStringList{QStringLiteral("Datum objekta je van opsega dozvoljenog za izmenu!")});
             EXPECT_TRUE(w.qryDokument->isEditing());
             EXPECT_EQ(scalar("SELECT COUNT(*) FROM OSDOK"), before);
@@ -258,7 +258,7 @@ TEST_F(DocumentWindow, RightsOnHeaderAndItems)
         // Deleting the item.
         w.BrisanjeClick();
         EXPECT_EQ(scalar("SELECT COUNT(*) FROM OSKART WHERE VRDOK = 208 AND BRDOK = " + std::to_string(number)), c.mayChange ? 0 : 1);
-        const QStringList errors = user.texts(db::MessageKind::Error);
+        const QStringList errors = user.texts(base::MessageKind::Error);
         if (c.mayChange) {
             EXPECT_TRUE(errors.isEmpty()) << errors.join(" | ").toStdString();
         } else {
@@ -276,7 +276,7 @@ TEST_F(DocumentWindow, DeletingAnItemRecomputesOnlyThatAssetsCard)
     asset("B");
     header(200, 1, "2026-01-05");
     os::assets::ItemEntry bought;
-    bought.nabvred = db::Money::fromDecimal(fb::Decimal{120000, 2});
+    bought.nabvred = base::Money::fromDecimal(fb::Decimal{120000, 2});
     item(200, 1, "A", bought);
     item(200, 1, "B", bought);
     header(208, 1, "2026-07-31");
@@ -414,7 +414,7 @@ TEST_F(DocumentWindow, LockedDocumentTakesNoItemChanges)
     w.btnZakljucaj->trigger();
     ASSERT_EQ(w.documentNumber(), 2);
     EXPECT_EQ(scalar("SELECT FLAG FROM OSDOK WHERE BRDOK = 2"), 0);
-    EXPECT_EQ(user.texts(db::MessageKind::Error).size(), 1);
+    EXPECT_EQ(user.texts(base::MessageKind::Error).size(), 1);
     EXPECT_EQ(scalar("SELECT FLAG FROM OSDOK WHERE BRDOK = 1"), 1);
 }
 
@@ -430,7 +430,7 @@ TEST_F(DocumentWindow, DuplicateAssetIsRefused)
     EXPECT_EQ(itemRows(w), 1);
     EXPECT_EQ(os::assets::addDocumentItem(dm->context(), 208, 1, "A").status, os::assets::DocumentStatus::Duplicate);
     w.itemAdded(0);
-    EXPECT_EQ(user.texts(db::MessageKind::Warning),
+    EXPECT_EQ(user.texts(base::MessageKind::Warning),
               QStringList{QStringLiteral("Osnovno sredstvo je vec uneto u dokument!!!")});
     EXPECT_EQ(itemRows(w), 1);
 }
@@ -489,7 +489,7 @@ TEST_F(DocumentWindow, RecomputeAndSumFillTheDepreciation)
     asset("A", 1, "1200", "2026-01-05");
     header(200, 1, "2026-01-05");
     os::assets::ItemEntry bought;
-    bought.nabvred = db::Money::fromDecimal(fb::Decimal{120000, 2});
+    bought.nabvred = base::Money::fromDecimal(fb::Decimal{120000, 2});
     item(200, 1, "A", bought);
     header(208, 1, "2026-06-30");
     item(208, 1, "A");
@@ -505,14 +505,14 @@ TEST_F(DocumentWindow, RecomputeAndSumFillTheDepreciation)
     w.mnuPresaberi->trigger();
     EXPECT_EQ(value("SELECT DUGUJE FROM OSDOK WHERE VRDOK = 208"), "120.00");
     EXPECT_EQ(w.edtDuguje->text(), QStringLiteral("120.00"));
-    EXPECT_TRUE(user.texts(db::MessageKind::Error).isEmpty()) << user.all().toStdString();
+    EXPECT_TRUE(user.texts(base::MessageKind::Error).isEmpty()) << user.all().toStdString();
 }
 
 TEST_F(DocumentWindow, ActionToolbarShowsTheChosenCommands)
 {
     header(208, 1, "2026-07-31");
     const QString key = QStringLiteral("Software\\TARVO Computers\\VUZ\\frmDocAmort");
-    db::Settings::current().setValue(db::SettingsScope::User, key, QStringLiteral("D208mnuPresaberi_3.Checked"), 1);
+    platform::Settings::current().setValue(platform::SettingsScope::User, key, QStringLiteral("D208mnuPresaberi_3.Checked"), 1);
     {
         TfrmDocAmort w;
         w.Prepare(208, 1);
@@ -533,7 +533,7 @@ TEST_F(DocumentWindow, ActionToolbarShowsTheChosenCommands)
         twin->trigger();
         EXPECT_TRUE(hidden->isVisible());
     }
-    EXPECT_EQ(db::Settings::current().integer(db::SettingsScope::User, key,
+    EXPECT_EQ(platform::Settings::current().integer(platform::SettingsScope::User, key,
                                               QStringLiteral("D208mnuSrediSveKartice_2.Checked"), 0),
               1);
 }
@@ -630,8 +630,8 @@ TEST_F(DocumentWindow, StatusesOfTheDocument)
         w.qryDokStatus->moveTo(c.row);
         w.btnBrisiStatus->trigger();
         EXPECT_EQ(statuses(), "1:1:0 2:1:1 3:2:0");
-        ASSERT_EQ(user.texts(db::MessageKind::Error).size(), 1);
-        EXPECT_TRUE(user.texts(db::MessageKind::Error).front().startsWith(c.message));
+        ASSERT_EQ(user.texts(base::MessageKind::Error).size(), 1);
+        EXPECT_TRUE(user.texts(base::MessageKind::Error).front().startsWith(c.message));
     }
 
     // Changing: the system status silently keeps its value, the others follow the rights.
@@ -722,9 +722,9 @@ TEST_F(DocumentWindow, StoredSortThatIsNoColumnFallsBackToTheUnsortedOrder)
     const QString key = QStringLiteral("Software\\TARVO Computers\\VUZ\\frmDocAmort");
     for (const char* stored : {"OSKART.IB; DELETE FROM OS", "OSKART.NEMA_TE_KOLONE"}) {
         SCOPED_TRACE(stored);
-        db::Settings::current().setValue(db::SettingsScope::User, key, QStringLiteral("OrderBy"),
+        platform::Settings::current().setValue(platform::SettingsScope::User, key, QStringLiteral("OrderBy"),
                                          QString::fromLatin1(stored));
-        db::Settings::current().setValue(db::SettingsScope::User, key, QStringLiteral("Strelica"), 1);
+        platform::Settings::current().setValue(platform::SettingsScope::User, key, QStringLiteral("Strelica"), 1);
         user.messages.clear();
         TfrmDocAmort w;
         w.Prepare(208, 1);

@@ -11,16 +11,19 @@
 #include "assets/pradokument.h"
 #include "assetwindows/clientfixture.h"
 #include "db/datasetsql.h"
-#include "db/progress.h"
+#include "base/progress.h"
 #include "forms/dbgrid.h"
 
 namespace doctest {
 
 namespace db = os::db;
+
+namespace base = os::base;
+namespace platform = os::platform;
 namespace fb = os::fb;
 
 // Keeps the titles of the progress shown.
-class ProgressTitles : public db::Progress {
+class ProgressTitles : public base::Progress {
 public:
     void show(const QString& title, const QString&, bool, bool, int, int, int) override { titles << title; }
     void step(const QString&, bool) override {}
@@ -40,14 +43,14 @@ public:
 protected:
     void SetUp() override
     {
-        previousProgress_ = db::installProgress(&progress);
+        previousProgress_ = base::installProgress(&progress);
         ClientFixture::SetUp();
     }
 
     void TearDown() override
     {
         ClientFixture::TearDown();
-        db::installProgress(previousProgress_);
+        base::installProgress(previousProgress_);
     }
 
     std::vector<std::string> emptiedTables() const override { return {"OSKART", "OSDOK", "OS", "AMG"}; }
@@ -110,7 +113,7 @@ protected:
     ProgressTitles progress;
 
 private:
-    db::Progress* previousProgress_ = nullptr;
+    base::Progress* previousProgress_ = nullptr;
 };
 
 }  // namespace doctest

@@ -86,7 +86,7 @@ TEST_F(DocumentHooks, LinesOfAnotherTableWorkThroughTheHooks)
     exec("INSERT INTO OS_AMORT_P (VRDOK, BRDOK, AMGPID, AMORTIZACIJA) VALUES (209, 1, 'P2', 50)");
     exec("INSERT INTO OS_AMORT_P (VRDOK, BRDOK, AMGPID, AMORTIZACIJA) VALUES (209, 1, 'P1', 30)");
     // A stored sort of another window's kind is not read.
-    db::Settings::current().setValue(db::SettingsScope::User,
+    platform::Settings::current().setValue(platform::SettingsScope::User,
                                      QStringLiteral("Software\\TARVO Computers\\VUZ\\frmGroupLinesTest"),
                                      QStringLiteral("OrderBy"), QStringLiteral("AP.AMORTIZACIJA"));
 
@@ -137,7 +137,7 @@ TEST_F(DocumentHooks, LinesOfAnotherTableWorkThroughTheHooks)
     EXPECT_EQ(itemRows(w), 0);
     EXPECT_EQ(w.panelText(0), QStringLiteral("Stavki: 0"));
     EXPECT_TRUE(progress.titles.isEmpty());
-    EXPECT_TRUE(user.texts(db::MessageKind::Error).isEmpty()) << user.all().toStdString();
+    EXPECT_TRUE(user.texts(base::MessageKind::Error).isEmpty()) << user.all().toStdString();
 }
 
 }  // namespace

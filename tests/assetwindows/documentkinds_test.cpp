@@ -27,7 +27,7 @@ protected:
         asset("B", 1);
         header(200, 1, "2026-01-05");
         os::assets::ItemEntry bought;
-        bought.nabvred = db::Money::fromDecimal(fb::Decimal{120000, 2});
+        bought.nabvred = base::Money::fromDecimal(fb::Decimal{120000, 2});
         item(200, 1, "A", bought);
         item(200, 1, "B", bought);
     }
@@ -110,7 +110,7 @@ TEST_F(DocumentKinds, EachKindAddsEditsAndDeletesItemsInItsOwnColumns)
         w->btnBrisanje->trigger();
         EXPECT_EQ(itemRows(*w), 0);
         EXPECT_EQ(scalar("SELECT COUNT(*) FROM OSKART WHERE OSKARTID = " + std::to_string(key)), 0);
-        EXPECT_TRUE(user.texts(db::MessageKind::Error).isEmpty()) << user.all().toStdString();
+        EXPECT_TRUE(user.texts(base::MessageKind::Error).isEmpty()) << user.all().toStdString();
     }
 }
 

@@ -45,7 +45,7 @@ TEST_F(DocumentPicker, DisposalItemAddedThroughThePickerShowsInTheWindow)
     });
     w.btnNovaStavka->trigger();
     EXPECT_TRUE(picked);
-    EXPECT_TRUE(user.texts(db::MessageKind::Error).isEmpty()) << user.all().toStdString();
+    EXPECT_TRUE(user.texts(base::MessageKind::Error).isEmpty()) << user.all().toStdString();
     ASSERT_EQ(itemRows(w), 1);
     EXPECT_EQ(cell(w, 0, "KOL").toDouble(), 3.0);  // "Na stanju"
     EXPECT_EQ(cell(w, 0, "RASHKOL").toDouble(), 1.0);

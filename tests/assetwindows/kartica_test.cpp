@@ -18,7 +18,7 @@
 
 namespace {
 
-namespace db = os::db;
+namespace base = os::base;
 namespace fb = os::fb;
 using os::assets::TfrmOSKartica;
 using os::assets::TfrmOsnovSred;
@@ -98,7 +98,7 @@ TEST_F(AssetCard, TheDateRangeLimitsTheCard)
         EXPECT_FALSE(card->btnFilter->isEnabled());
         EXPECT_EQ(documents(*card), c.expected);
     }
-    EXPECT_TRUE(user.texts(db::MessageKind::Error).isEmpty()) << user.texts(db::MessageKind::Error).join(" | ").toStdString();
+    EXPECT_TRUE(user.texts(base::MessageKind::Error).isEmpty()) << user.texts(base::MessageKind::Error).join(" | ").toStdString();
 }
 
 TEST_F(AssetCard, TheCardFollowsTheListAndClosesWithItsCommand)
@@ -155,7 +155,7 @@ TEST_F(AssetCard, SrediKarticuRecomputesAndKeepsTheDocumentsRow)
         EXPECT_EQ(current(*card, "OTPVRED"), QString::fromLatin1(c.otpvred));
     }
     EXPECT_EQ(column("SELECT OTPVRED FROM OS WHERE IB = '1'"), std::vector<std::string>{"250.00"});
-    EXPECT_TRUE(user.texts(db::MessageKind::Error).isEmpty()) << user.texts(db::MessageKind::Error).join(" | ").toStdString();
+    EXPECT_TRUE(user.texts(base::MessageKind::Error).isEmpty()) << user.texts(base::MessageKind::Error).join(" | ").toStdString();
 }
 
 TEST_F(AssetCard, RowValuesBeforeAndAfterTheItem)

@@ -6,11 +6,13 @@
 #include "assetwindows/documenthost_fixture.h"
 #include "assets/frameoslookup.h"
 #include "assets/osmassiveadd.h"
-#include "db/progress.h"
+#include "base/progress.h"
 
 namespace {
 
 namespace db = os::db;
+
+namespace base = os::base;
 namespace fb = os::fb;
 using os::assets::TfrmOSMassiveAdd;
 using namespace os::test::docwin;
@@ -136,7 +138,7 @@ TEST_F(MassAddWindow, RunsThatAddNothing)
         EXPECT_EQ(user.questions, c.questions);
         EXPECT_EQ(value("SELECT COUNT(*) FROM OSKART"), "0");
         EXPECT_EQ(host.refreshes, c.refreshes);
-        const QStringList errors = user.texts(db::MessageKind::Error);
+        const QStringList errors = user.texts(base::MessageKind::Error);
         if (c.error.isEmpty()) {
             EXPECT_TRUE(errors.isEmpty()) << errors.join(" | ").toStdString();
         } else {
@@ -148,7 +150,7 @@ TEST_F(MassAddWindow, RunsThatAddNothing)
 
 // Removes assets from the register once the items start being written, as
 // another workstation might.
-class AssetsVanish : public db::Progress {
+class AssetsVanish : public base::Progress {
 public:
     explicit AssetsVanish(std::function<void()> act) : act_(std::move(act)) {}
     void show(const QString&, const QString& text, bool, bool, int, int, int) override
@@ -173,13 +175,13 @@ TEST_F(MassAddWindow, AssetsLeftWithoutAnItemAreReportedOnceAfterTheRun)
     TestDocumentHost host(208, 1, kDocumentDate, itemColumnsOf(208));
     TfrmOSMassiveAdd window(host, &host);
     AssetsVanish progress([] { exec("DELETE FROM OS WHERE IB IN ('B1', 'B3')"); });
-    db::Progress* previous = db::installProgress(&progress);
+    base::Progress* previous = base::installProgress(&progress);
     window.btnDodaj->trigger();
-    db::installProgress(previous);
+    base::installProgress(previous);
 
     EXPECT_EQ(progress.steps, 3);
     EXPECT_EQ(itemsOf(208, 1), std::vector<std::string>{"B2"});
-    const QStringList errors = user.texts(db::MessageKind::Error);
+    const QStringList errors = user.texts(base::MessageKind::Error);
     ASSERT_EQ(errors.size(), 1) << errors.join(" | ").toStdString();
     EXPECT_TRUE(errors.front().contains(QStringLiteral("Stavka B1 nije dodata"))) << errors.front().toStdString();
     EXPECT_TRUE(errors.front().contains(QStringLiteral("Stavka B3 nije dodata"))) << errors.front().toStdString();

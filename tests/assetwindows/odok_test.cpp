@@ -10,7 +10,7 @@
 
 namespace {
 
-namespace db = os::db;
+namespace base = os::base;
 using os::assets::TfrmODok;
 
 class DocumentInfo : public os::test::ClientFixture {
@@ -78,7 +78,7 @@ TEST_F(DocumentInfo, TreeOfADocumentWithAPartnerPaymentsAndItems)
                             "  Bruto razlika u ceni: 301.00",
                             "  ADR suma: 10.00",
                         }));
-    EXPECT_TRUE(user.texts(db::MessageKind::Error).isEmpty()) << user.texts(db::MessageKind::Error).join(" | ").toStdString();
+    EXPECT_TRUE(user.texts(base::MessageKind::Error).isEmpty()) << user.texts(base::MessageKind::Error).join(" | ").toStdString();
 }
 
 TEST_F(DocumentInfo, AnAssetDocumentWithoutAGeneralDocumentRowShowsWhatExists)
@@ -96,7 +96,7 @@ TEST_F(DocumentInfo, AnAssetDocumentWithoutAGeneralDocumentRowShowsWhatExists)
                             "  Bruto razlika u ceni: 0.00",
                             "  ADR suma: 0.00",
                         }));
-    EXPECT_TRUE(user.texts(db::MessageKind::Error).isEmpty()) << user.texts(db::MessageKind::Error).join(" | ").toStdString();
+    EXPECT_TRUE(user.texts(base::MessageKind::Error).isEmpty()) << user.texts(base::MessageKind::Error).join(" | ").toStdString();
 }
 
 TEST_F(DocumentInfo, PopupFoldsAWholeBranchAndThePlacementIsKept)

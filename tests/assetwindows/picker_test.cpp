@@ -18,6 +18,8 @@
 namespace {
 
 namespace db = os::db;
+
+namespace base = os::base;
 namespace fb = os::fb;
 using os::assets::TfrmSearchOS;
 using namespace os::test::docwin;
@@ -167,8 +169,8 @@ TEST_F(AssetPicker, ProposesAndWritesTheValuesOfEachKind)
         EXPECT_TRUE(picker->chosenIb().isEmpty());
         EXPECT_TRUE(picker->isVisible());
         EXPECT_EQ(host.items->rowCount(), 1);
-        EXPECT_TRUE(user.texts(db::MessageKind::Error).isEmpty())
-            << user.texts(db::MessageKind::Error).join(" | ").toStdString();
+        EXPECT_TRUE(user.texts(base::MessageKind::Error).isEmpty())
+            << user.texts(base::MessageKind::Error).join(" | ").toStdString();
     }
 }
 
@@ -199,14 +201,14 @@ TEST_F(AssetPicker, RefusedItemsLeaveTheDocumentAsItWas)
         int veto;                    // the document form's answer
         bool withoutChangeRight;     // no "M" on 80208
         bool alreadyOnDocument;
-        db::MessageKind kind;
+        base::MessageKind kind;
         QString message;             // empty: nothing shown
     };
     const std::vector<Case> cases = {
-        {"veto", 0, 1, false, false, db::MessageKind::Plain, {}},
-        {"locked document", 1, 0, false, false, db::MessageKind::Plain, {}},
-        {"no right to change", 0, 0, true, false, db::MessageKind::Error, QStringLiteral("Trazena akcija vam nije dozvoljena!")},
-        {"asset already on the document", 0, 0, false, true, db::MessageKind::Warning,
+        {"veto", 0, 1, false, false, base::MessageKind::Plain, {}},
+        {"locked document", 1, 0, false, false, base::MessageKind::Plain, {}},
+        {"no right to change", 0, 0, true, false, base::MessageKind::Error, QStringLiteral("Trazena akcija vam nije dozvoljena!")},
+        {"asset already on the document", 0, 0, false, true, base::MessageKind::Warning,
          QStringLiteral("Osnovno sredstvo je vec uneto u dokument!!!")},
     };
     std::int64_t number = 0;
@@ -257,7 +259,7 @@ TEST_F(AssetPicker, TheSameAssetTwiceGetsOneItem)
     picker->ChooseRow();
     EXPECT_FALSE(picker->btnDodajClick());
     EXPECT_EQ(column("SELECT IB FROM OSKART WHERE VRDOK = 203 AND BRDOK = 1"), std::vector<std::string>{"A1"});
-    EXPECT_EQ(user.texts(db::MessageKind::Warning), QStringList{"Osnovno sredstvo je vec uneto u dokument!!!"});
+    EXPECT_EQ(user.texts(base::MessageKind::Warning), QStringList{"Osnovno sredstvo je vec uneto u dokument!!!"});
     EXPECT_EQ(host.added.size(), 1u);
 }
 
@@ -351,8 +353,8 @@ TEST_F(AssetPicker, DeletesOnlyAnAssetWithoutACard)
         EXPECT_EQ(user.questions.front(), QStringLiteral("Da li zaista zelite da iz evidencije obrisete osnovno sredstvo \r\n") +
                                               QLatin1String(c.ib) + QStringLiteral(" - ") + name + QStringLiteral(" ?"));
         EXPECT_EQ(value("SELECT COUNT(*) FROM OS WHERE IB = '" + std::string(c.ib) + "'"), c.deleted ? "0" : "1");
-        EXPECT_EQ(user.texts(db::MessageKind::Error).isEmpty(), c.deleted)
-            << user.texts(db::MessageKind::Error).join(" | ").toStdString();
+        EXPECT_EQ(user.texts(base::MessageKind::Error).isEmpty(), c.deleted)
+            << user.texts(base::MessageKind::Error).join(" | ").toStdString();
     }
 }
 

@@ -24,7 +24,7 @@
 
 namespace {
 
-namespace db = os::db;
+namespace base = os::base;
 namespace fb = os::fb;
 using os::assets::TfrmOsEdit;
 using os::assets::TfrmOsnovSred;
@@ -112,7 +112,7 @@ TEST_F(AssetRegister, ListShowsDerivedValuesAndFiltersByTheChosenBoxes)
         EXPECT_FALSE(list.btnFilter->isEnabled());
         EXPECT_EQ(listed(list), c.expected);
     }
-    EXPECT_TRUE(user.texts(db::MessageKind::Error).isEmpty()) << user.texts(db::MessageKind::Error).join(" | ").toStdString();
+    EXPECT_TRUE(user.texts(base::MessageKind::Error).isEmpty()) << user.texts(base::MessageKind::Error).join(" | ").toStdString();
 }
 
 TEST_F(AssetRegister, NewAssetGetsTheNextInventoryNumber)
@@ -185,9 +185,9 @@ TEST_F(AssetRegister, NewAssetGetsTheNextInventoryNumber)
         edit.ShowNewRecord(QStringLiteral("IB"), {QStringLiteral("IB")}, 0);
         EXPECT_EQ(ibWasAuto, std::string(c.newib) != "0");
         const auto saved = column("SELECT IB FROM OS WHERE NAZIV = 'Novo'");
-        ASSERT_EQ(saved.size(), 1u) << user.texts(db::MessageKind::Error).join(" | ").toStdString();
+        ASSERT_EQ(saved.size(), 1u) << user.texts(base::MessageKind::Error).join(" | ").toStdString();
         EXPECT_EQ(saved.front(), c.expected);
-        EXPECT_EQ(user.texts(db::MessageKind::Error).contains(os::assets::kNextIbFailed), c.failsToNumber);
+        EXPECT_EQ(user.texts(base::MessageKind::Error).contains(os::assets::kNextIbFailed), c.failsToNumber);
         // The list follows the save.
         EXPECT_EQ(list.qryOS->fieldByName(QStringLiteral("IB")).asString().trimmed(), QString::fromLatin1(c.expected));
     }
@@ -231,7 +231,7 @@ TEST_F(AssetRegister, InventoryNumberChangeKeepsTheCard)
     edit.edtIB->setText(QStringLiteral("100"));
     emit edit.edtIB->textEdited(QStringLiteral("100"));
     edit.btnSave->trigger();
-    EXPECT_TRUE(user.texts(db::MessageKind::Error).isEmpty()) << user.texts(db::MessageKind::Error).join(" | ").toStdString();
+    EXPECT_TRUE(user.texts(base::MessageKind::Error).isEmpty()) << user.texts(base::MessageKind::Error).join(" | ").toStdString();
     EXPECT_TRUE(edit.edtIB->isReadOnly());
     EXPECT_FALSE(edit.mnuIzmenaIB->isChecked());
     EXPECT_EQ(column("SELECT IB FROM OS"), std::vector<std::string>{"100"});
@@ -269,7 +269,7 @@ TEST_F(AssetRegister, DeleteIsRefusedForAnAssetWithACard)
         ASSERT_EQ(user.questions.size(), 1);
         EXPECT_EQ(user.questions.front(),
                   QStringLiteral("Sigruno zelite brisanje osnovnog sredstva [%1] - Sredstvo %1?").arg(QLatin1String(c.ib)));
-        EXPECT_EQ(user.texts(db::MessageKind::Error).contains(
+        EXPECT_EQ(user.texts(base::MessageKind::Error).contains(
                       QStringLiteral("Osnovno sredstvo ima karticu! Brisanje nije dozvoljeno.")),
                   c.refused);
         EXPECT_EQ(column("SELECT IB FROM OS ORDER BY IB"), c.left);

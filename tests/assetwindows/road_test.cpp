@@ -13,7 +13,7 @@
 
 #include "assets/assetwindows.h"
 #include "assets/osnovsred.h"
-#include "cli/demodata.h"
+#include "admin/demodata.h"
 #include "documentfixture.h"
 #include "assets/osmassiveadd.h"
 #include "shell/mainform.h"
@@ -49,7 +49,7 @@ protected:
         header(200, number, date);
         os::assets::ItemEntry e;
         e.kol = kol;
-        e.nabvred = db::Money::fromDecimal(fb::Decimal{cents, 2});
+        e.nabvred = base::Money::fromDecimal(fb::Decimal{cents, 2});
         item(200, number, ib, e);
     }
 
@@ -104,7 +104,7 @@ TEST_F(DocumentRoad, DepreciationDocumentFromMenuToAssetList)
         EXPECT_TRUE(w.isLocked());
         EXPECT_FALSE(w.btnNovaStavka->isEnabled());
     });
-    EXPECT_TRUE(user.texts(db::MessageKind::Error).isEmpty()) << user.all().toStdString();
+    EXPECT_TRUE(user.texts(base::MessageKind::Error).isEmpty()) << user.all().toStdString();
 
     // A: January to June, 6/12 of 20 % of 1200; B: March to June (bought
     // after the 15th), 4/12 of 20 % of 2 x 600.
@@ -133,10 +133,10 @@ protected:
         DocumentWindowTest::SetUp();
         os::shell::WindowRegistry::clear();
         os::assets::registerAssetWindows();
-        os::cli::DemoOptions demo;
+        os::admin::DemoOptions demo;
         demo.assets = 40;
         demo.year = 2026;
-        os::cli::populateDemo(*inst->inst, inst->work, demo);
+        os::admin::populateDemo(*inst->inst, inst->work, demo);
     }
 
     // OTPVRED of every asset as the asset list shows it.
@@ -179,7 +179,7 @@ TEST_F(DemoRoad, YearEndDepreciationOfTheDemoCompany)
         w.btnZakljucaj->trigger();
         EXPECT_TRUE(w.isLocked());
     });
-    EXPECT_TRUE(user.texts(db::MessageKind::Error).isEmpty()) << user.all().toStdString();
+    EXPECT_TRUE(user.texts(base::MessageKind::Error).isEmpty()) << user.all().toStdString();
     const std::string doc = "VRDOK = 208 AND BRDOK = " + std::to_string(number);
     ASSERT_EQ(scalar("SELECT COUNT(*) FROM OSKART WHERE " + doc),
               scalar("SELECT COUNT(*) FROM OS WHERE DATNAB <= '2026-12-31'"));
@@ -211,7 +211,7 @@ TEST_F(DocumentRoad, UserWithoutTheRightToCreateIsStoppedAtNovi)
         EXPECT_FALSE(w.qryDokument->isEditing());
     });
     EXPECT_EQ(scalar("SELECT COUNT(*) FROM OSDOK WHERE VRDOK = 208"), 0);
-    const QStringList errors = user.texts(db::MessageKind::Error);
+    const QStringList errors = user.texts(base::MessageKind::Error);
     ASSERT_EQ(errors.size(), 1);
     EXPECT_TRUE(errors.front().startsWith(QStringLiteral("Trazena akcija vam nije dozvoljena!")))
         << errors.front().toStdString();

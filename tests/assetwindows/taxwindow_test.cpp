@@ -18,6 +18,8 @@
 namespace {
 
 namespace db = os::db;
+
+namespace base = os::base;
 namespace fb = os::fb;
 namespace taxLines = os::assets::taxLines;
 using os::assets::PeriodMode;
@@ -82,7 +84,7 @@ TEST_F(TaxDocument, TheFirstDocumentDepreciatesTheYearsAcquisitionsByThePeriodMo
         panel.clear();
         EXPECT_EQ(panel.lblStavki->text(), QStringLiteral("Stavki: 0"));
     }
-    EXPECT_TRUE(user.texts(db::MessageKind::Error).isEmpty()) << user.texts(db::MessageKind::Error).join(" | ").toStdString();
+    EXPECT_TRUE(user.texts(base::MessageKind::Error).isEmpty()) << user.texts(base::MessageKind::Error).join(" | ").toStdString();
 }
 
 TEST_F(TaxDocument, RunningAgainReplacesTheLinesAfterTheQuestion)
@@ -155,7 +157,7 @@ TEST_F(TaxDocument, TypedAmountsMoveTheComputedColumnsAtOnce)
         if (!w.dbgStavke->column(c).isReadOnly())
             writable << w.dbgStavke->column(c).fieldName();
     EXPECT_EQ(writable, (QStringList{"POCSTA", "NABAVKA", "OTPIS"}));
-    EXPECT_TRUE(user.texts(db::MessageKind::Error).isEmpty()) << user.texts(db::MessageKind::Error).join(" | ").toStdString();
+    EXPECT_TRUE(user.texts(base::MessageKind::Error).isEmpty()) << user.texts(base::MessageKind::Error).join(" | ").toStdString();
 }
 
 TEST_F(TaxDocument, TheWindowComputesSumsAndShowsTheAnalyticsOfTheCurrentLine)
@@ -202,7 +204,7 @@ TEST_F(TaxDocument, TheWindowComputesSumsAndShowsTheAnalyticsOfTheCurrentLine)
     user.answers = {true, true};
     w.btnBrisanjeSvih->trigger();
     EXPECT_TRUE(storedLines(1).empty());
-    EXPECT_TRUE(user.texts(db::MessageKind::Error).isEmpty()) << user.texts(db::MessageKind::Error).join(" | ").toStdString();
+    EXPECT_TRUE(user.texts(base::MessageKind::Error).isEmpty()) << user.texts(base::MessageKind::Error).join(" | ").toStdString();
 }
 
 TEST_F(TaxDocument, InDayModeTheWindowCountsTheAnalyticsInDays)
@@ -217,7 +219,7 @@ TEST_F(TaxDocument, InDayModeTheWindowCountsTheAnalyticsInDays)
     EXPECT_EQ(w.qryStav->fieldByName(QStringLiteral("AMORTIZACIJA")).displayText(), QStringLiteral("195.29"));
     w.mnuPrikaziAnalitiku->trigger();
     EXPECT_EQ(w.pnlAnalitika->lblAmortizacija->text(), QStringLiteral("Amortizacija: 195.29"));
-    EXPECT_TRUE(user.texts(db::MessageKind::Error).isEmpty()) << user.texts(db::MessageKind::Error).join(" | ").toStdString();
+    EXPECT_TRUE(user.texts(base::MessageKind::Error).isEmpty()) << user.texts(base::MessageKind::Error).join(" | ").toStdString();
 }
 
 }  // namespace

@@ -6,7 +6,7 @@
 #include "db/backupcheck.h"
 #include "db/numbering.h"
 #include "db/rights.h"
-#include "db/secrets.h"
+#include "platform/secrets.h"
 #include "fb/services.h"
 #include "fb/statement.h"
 #include "support/childprocess.h"
@@ -78,7 +78,7 @@ struct Client {
 
     explicit Client(const test::TestInstallation& t)
     {
-        conns.connectConfig(t.inst->configConnection(), {"SYSDBA", t.inst->secret(db::SecretStore::kSysPass), ""});
+        conns.connectConfig(t.inst->configConnection(), {"SYSDBA", t.inst->secret(platform::SecretStore::kSysPass), ""});
         login.loginName = "ADMIN";
         login.computerName = "test";
     }
@@ -130,7 +130,7 @@ TEST(BackupService, ExtraBackupCommandedAtLoginIsMadeByTheRunningService)
     EXPECT_TRUE(fs::exists(dir / "backup" / "mirror" / made.front().filename()));
 
     // The copy is a real backup of the working database.
-    fb::ServiceManager svc("", "SYSDBA", t.inst->secret(db::SecretStore::kSysPass));
+    fb::ServiceManager svc("", "SYSDBA", t.inst->secret(platform::SecretStore::kSysPass));
     const std::string restored = (t.dir.path() / "restored.fdb").string();
     svc.restore(made.front().string(), restored, false);
     {

@@ -8,8 +8,8 @@
 #include <fstream>
 #include <regex>
 
-#include "cli/installation.h"
-#include "db/secrets.h"
+#include "admin/installation.h"
+#include "platform/secrets.h"
 #include "fb/statement.h"
 #include "support/command.h"
 #include "support/installfixture.h"
@@ -55,7 +55,7 @@ struct Demo {
 
     fb::Attachment work() const
     {
-        auto inst = cli::Installation::open(dir);
+        auto inst = admin::Installation::open(dir);
         return inst.attachWork(inst.aliases().front());
     }
 
@@ -189,7 +189,7 @@ TEST(OsAdminBatch, CommandsObeyTheUsersRights)
     ASSERT_EQ(created.status, 0) << created.output;
     const std::string doc = "208/" + std::to_string(createdNumber(created.output));
     {
-        auto inst = cli::Installation::open(d.dir);
+        auto inst = admin::Installation::open(d.dir);
         auto config = inst.attachConfig();
         std::int64_t marko = -1;
         {
@@ -226,7 +226,7 @@ TEST(OsAdminBatch, OnAServerEachPersonWorksUnderTheirOwnAccount)
     test::TestInstallation t(true);
     t.inst->addPerson({7, "Ana Anić", "AANIC", "ANA", "ana12345", "", "", 0});
     const std::string dir = quote(t.inst->dir().string());
-    const std::string admin = "OS_USER=ADMIN OS_PASSWORD=" + t.inst->secret(db::SecretStore::kInitialUserPassword) + " ";
+    const std::string admin = "OS_USER=ADMIN OS_PASSWORD=" + t.inst->secret(platform::SecretStore::kInitialUserPassword) + " ";
     for (const std::string& env : {std::string("OS_USER=ANA OS_PASSWORD=ana12345 "), admin}) {
         const CmdResult r = osAdmin("document new " + dir + " --kind 208 --date 31.12.2026", env);
         EXPECT_EQ(r.status, 0) << env << r.output;

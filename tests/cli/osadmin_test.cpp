@@ -8,8 +8,8 @@
 #include <filesystem>
 #include <fstream>
 
-#include "cli/installation.h"
-#include "db/secrets.h"
+#include "admin/installation.h"
+#include "platform/secrets.h"
 #include "fb/monitor.h"
 #include "fb/services.h"
 #include "fb/statement.h"
@@ -115,7 +115,7 @@ TEST(OsAdmin, ServerInstallationGivesEachPersonAnAccountWithTheRole)
     fb::ConnectParams p;
     p.database = t.work.connection;
     p.user = "AANIC";
-    p.password = db::deriveDbPassword("AANIC", t.inst->secret(db::SecretStore::kInstallationSecret));
+    p.password = platform::deriveDbPassword("AANIC", t.inst->secret(platform::SecretStore::kInstallationSecret));
     p.role = "SVA_PRAVA";
     auto att = fb::Attachment::attach(p);
     EXPECT_EQ(count(att, "OSDOK"), 0);
@@ -134,15 +134,15 @@ TEST(OsAdmin, ServerInstallationGivesEachPersonAnAccountWithTheRole)
     // A database already at the new company's path is neither used nor removed.
     const std::string taken = (t.dir.path() / "inst" / "data" / "zauzeto_2027.fdb").string();
     fb::Attachment::create(t.inst->adminParams(t.inst->server() + ":" + taken)).detach();
-    EXPECT_THROW(t.inst->addCompany("Zauzeto", 2027), cli::AdminError);
+    EXPECT_THROW(t.inst->addCompany("Zauzeto", 2027), admin::AdminError);
     EXPECT_TRUE(fs::exists(taken));
     EXPECT_EQ(t.inst->aliases().size(), 1u);
     // The login password is stored hashed and verifies.
     auto config = t.attachConfig();
     auto tr = config.start(fb::TxMode::Read);
     const auto stored = fb::toText(*fb::selectValue(tr, "SELECT LOZINKA FROM ZAPMODUL WHERE ZAPID = 7"));
-    EXPECT_TRUE(db::verifyPassword("ana12345", *stored));
-    EXPECT_FALSE(db::verifyPassword("ana1234", *stored));
+    EXPECT_TRUE(platform::verifyPassword("ana12345", *stored));
+    EXPECT_FALSE(platform::verifyPassword("ana1234", *stored));
 }
 
 TEST(OsAdmin, DemoInstallationIsReportedAndBacksUpWithTheSameRows)
@@ -156,7 +156,7 @@ TEST(OsAdmin, DemoInstallationIsReportedAndBacksUpWithTheSameRows)
     EXPECT_NE(status.output.find("OS 300,"), std::string::npos) << status.output;
     EXPECT_NE(status.output.find("[prijava MARKO]"), std::string::npos) << status.output;
 
-    auto inst = cli::Installation::open(dir);
+    auto inst = admin::Installation::open(dir);
     const auto alias = inst.aliases().front();
     std::vector<std::string> tables;
     std::map<std::string, std::int64_t> before;

@@ -7,7 +7,7 @@
 #include <regex>
 #include <sstream>
 
-#include "cli/installation.h"
+#include "admin/installation.h"
 #include "fb/statement.h"
 #include "support/command.h"
 #include "support/testenv.h"
@@ -75,7 +75,7 @@ protected:
 
     static std::vector<std::pair<std::string, std::int64_t>> assets()
     {
-        auto inst = cli::Installation::open(dir);
+        auto inst = admin::Installation::open(dir);
         auto att = inst.attachWork(inst.aliases().front());
         auto tr = att.start(fb::TxMode::Read);
         fb::Statement st(tr, "SELECT IB, CAST(NABVRED * 100 AS BIGINT) AS C FROM OS ORDER BY IB");

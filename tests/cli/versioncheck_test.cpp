@@ -13,14 +13,14 @@
 #include <sstream>
 #include <thread>
 
-#include "cli/versionserver.h"
-#include "db/infoclient.h"
+#include "admin/versionserver.h"
+#include "updates/infoclient.h"
 #include "db/numbering.h"
 #include "db/rights.h"
-#include "db/secrets.h"
-#include "db/sysutilinteraction.h"
-#include "db/sysutil.h"
-#include "db/versioncheck.h"
+#include "platform/secrets.h"
+#include "base/interaction.h"
+#include "platform/sysutil.h"
+#include "updates/versioncheck.h"
 #include "fb/statement.h"
 #include "support/childprocess.h"
 #include "support/command.h"
@@ -72,10 +72,10 @@ struct QuietSink : db::MessageSink {
     void information(const std::string&) override {}
 };
 
-struct RecordingInteraction : db::Interaction {
+struct RecordingInteraction : base::Interaction {
     bool answer = true;
     QStringList messages, questions;
-    void message(db::MessageKind, const QString& text, const QString&) override { messages << text; }
+    void message(base::MessageKind, const QString& text, const QString&) override { messages << text; }
     bool confirm(const QString& text, const QString&) override
     {
         questions << text;
@@ -97,14 +97,14 @@ protected:
     std::unique_ptr<test::ChildProcess> server;
     int port = 0;
     RecordingInteraction interaction;
-    db::Interaction* previous = nullptr;
+    base::Interaction* previous = nullptr;
 
     void SetUp() override
     {
         fs::create_directories(official);
         fs::create_directories(client);
-        publicKey = QByteArray::fromStdString(cli::generateSigningKey(key));
-        cli::generateSigningKey(otherKey);
+        publicKey = QByteArray::fromStdString(admin::generateSigningKey(key));
+        admin::generateSigningKey(otherKey);
         server = std::make_unique<test::ChildProcess>(
             std::vector<std::string>{osAdmin(), "version-server", official.string(), "--port", "0", "--listen",
                                      "127.0.0.1"},
@@ -112,11 +112,11 @@ protected:
         ASSERT_TRUE(server->waitForOutput("slusa na portu", seconds(30))) << server->output();
         const std::string out = server->output();
         port = std::stoi(out.substr(out.find("slusa na portu ") + 15));
-        previous = db::Interaction::install(&interaction);
+        previous = base::Interaction::install(&interaction);
     }
     void TearDown() override
     {
-        db::Interaction::install(previous);
+        base::Interaction::install(previous);
         if (server) {
             EXPECT_EQ(server->stop(SIGTERM, seconds(10)), 0) << server->output();
         }
@@ -134,7 +134,7 @@ protected:
         ASSERT_EQ(r.status, 0) << r.output;
     }
 
-    void connectClient(db::TInfoClient& c)
+    void connectClient(updates::TInfoClient& c)
     {
         c.setAddress(QStringLiteral("127.0.0.1:%1").arg(port));
         c.setReadTimeout(seconds(10));
@@ -160,7 +160,7 @@ TEST(InfoClient, ServerAddress)
         {"10.0.0.5:81:9", "10.0.0.5", 35555},
     };
     for (const auto& c : cases) {
-        db::TInfoClient client;
+        updates::TInfoClient client;
         client.setAddress(QString::fromUtf8(c.value));
         EXPECT_EQ(client.host(), QString::fromUtf8(c.host)) << c.value;
         EXPECT_EQ(client.port(), c.port) << c.value;
@@ -169,22 +169,22 @@ TEST(InfoClient, ServerAddress)
 
 TEST(InfoClient, MissingModuleOrVersionRefusedWithoutContact)
 {
-    db::TInfoClient client;  // never connected: any contact would fail otherwise
+    updates::TInfoClient client;  // never connected: any contact would fail otherwise
     try {
         client.askVersion();
         FAIL();
-    } catch (const db::EInfoClientException& e) {
+    } catch (const updates::EInfoClientException& e) {
         EXPECT_EQ(e.message(), QStringLiteral("ModulID nije postavljen"));
     }
     client.setModule(2);
     try {
         client.askVersion();
         FAIL();
-    } catch (const db::EInfoClientException& e) {
+    } catch (const updates::EInfoClientException& e) {
         EXPECT_EQ(e.message(), QStringLiteral("Verzija aplikacije nije postavljena"));
     }
-    db::TInfoClient none;
-    EXPECT_THROW(none.fetchFile(), db::EInfoClientException);
+    updates::TInfoClient none;
+    EXPECT_THROW(none.fetchFile(), updates::EInfoClientException);
 }
 
 TEST(InfoClient, ConnectionFailureMessage)
@@ -198,13 +198,13 @@ TEST(InfoClient, ConnectionFailureMessage)
     socklen_t len = sizeof a;
     ::getsockname(s, reinterpret_cast<sockaddr*>(&a), &len);
     ::close(s);
-    db::TInfoClient client;
+    updates::TInfoClient client;
     client.setHost("127.0.0.1");
     client.setPort(ntohs(a.sin_port));
     try {
         client.connect();
         FAIL();
-    } catch (const db::EInfoClientException& e) {
+    } catch (const updates::EInfoClientException& e) {
         EXPECT_TRUE(e.message().startsWith(QStringLiteral("Nije uspela konekcija na server: 127.0.0.1.\r\n")))
             << e.what();
     }
@@ -215,7 +215,7 @@ TEST(InfoClient, ConnectionFailureMessage)
 class OddPeer {
 public:
     struct Reply {
-        db::InfoRecord record;
+        updates::InfoRecord record;
         std::string trailing;
         bool silent = false;  // reads the request and never answers
     };
@@ -240,7 +240,7 @@ public:
         thread_.join();
     }
     int port() const { return port_; }
-    std::vector<db::InfoRecordBytes> requests;
+    std::vector<updates::InfoRecordBytes> requests;
 
 private:
     void run()
@@ -249,7 +249,7 @@ private:
         if (c < 0)
             return;
         for (const auto& r : replies_) {
-            db::InfoRecordBytes in{};
+            updates::InfoRecordBytes in{};
             std::size_t got = 0;
             while (got < in.size()) {
                 const ssize_t n = ::recv(c, in.data() + got, in.size() - got, 0);
@@ -281,7 +281,7 @@ TEST(InfoClient, FetchRefusesUnsafeReplies)
     writeFile(dir.path() / "prog", "old");
     struct Case {
         const char* name;
-        db::InfoRecord reply;
+        updates::InfoRecord reply;
         std::string trailing;
         std::int64_t cap;
         bool written;
@@ -301,7 +301,7 @@ TEST(InfoClient, FetchRefusesUnsafeReplies)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         OddPeer peer({{{"CHECK", "", "OK"}, ""}, {{"VERSN", "", "NEW"}, ""}, {c.reply, c.trailing}});
-        db::TInfoClient client;
+        updates::TInfoClient client;
         client.setHost("127.0.0.1");
         client.setPort(peer.port());
         client.setModule(2);
@@ -311,7 +311,7 @@ TEST(InfoClient, FetchRefusesUnsafeReplies)
         client.setReadTimeout(seconds(5));
         client.connect();
         client.askVersion();
-        ASSERT_EQ(client.state(), db::TInfoClient::NewVersion);
+        ASSERT_EQ(client.state(), updates::TInfoClient::NewVersion);
         EXPECT_EQ(client.fetchFile(), c.written);
         if (c.written) {
             EXPECT_EQ(readFile(client.fetchedPath().toStdString()), "12345");
@@ -328,7 +328,7 @@ TEST(InfoClient, FetchRefusesUnsafeReplies)
 TEST(InfoClient, RepliesWithOtherCommandLeaveTheState)
 {
     OddPeer peer({{{"CHECK", "", "OK"}, ""}, {{"CHECK", "", "NEW"}, ""}, {{"CHECK", "", "NOREADY"}, ""}});
-    db::TInfoClient client;
+    updates::TInfoClient client;
     client.setHost("127.0.0.1");
     client.setPort(peer.port());
     client.setModule(2);
@@ -336,15 +336,15 @@ TEST(InfoClient, RepliesWithOtherCommandLeaveTheState)
     client.setReadTimeout(seconds(5));
     client.connect();
     client.askVersion();  // CHECK "OK", then VERSN answered with "CHECK"
-    EXPECT_EQ(client.state(), db::TInfoClient::Ready);
+    EXPECT_EQ(client.state(), updates::TInfoClient::Ready);
     client.check();
-    EXPECT_EQ(client.state(), db::TInfoClient::NotReady);
+    EXPECT_EQ(client.state(), updates::TInfoClient::NotReady);
 }
 
 TEST(InfoClient, SilentServerTimesOutAndPaddingIsZero)
 {
     OddPeer peer({{{"CHECK", "", "OK"}, ""}, {{}, "", true}});
-    db::TInfoClient client;
+    updates::TInfoClient client;
     client.setHost("127.0.0.1");
     client.setPort(peer.port());
     client.setModule(98);
@@ -352,7 +352,7 @@ TEST(InfoClient, SilentServerTimesOutAndPaddingIsZero)
     client.setReadTimeout(milliseconds(300));
     client.connect();
     const auto start = steady_clock::now();
-    EXPECT_THROW(client.askVersion(), db::EInfoClientException);  // VERSN unanswered
+    EXPECT_THROW(client.askVersion(), updates::EInfoClientException);  // VERSN unanswered
     EXPECT_LT(steady_clock::now() - start, seconds(1));
     client.disconnect();
 
@@ -361,31 +361,31 @@ TEST(InfoClient, SilentServerTimesOutAndPaddingIsZero)
     ASSERT_EQ(peer.requests.size(), 2u);
     for (const auto& rec : peer.requests)
         for (int f = 0; f < 3; ++f) {
-            const int at = f * (1 + db::kInfoFieldSize);
-            for (int i = 1 + rec[std::size_t(at)]; i <= db::kInfoFieldSize; ++i)
+            const int at = f * (1 + updates::kInfoFieldSize);
+            for (int i = 1 + rec[std::size_t(at)]; i <= updates::kInfoFieldSize; ++i)
                 ASSERT_EQ(rec[std::size_t(at + i)], 0) << "field " << f << " byte " << i;
         }
-    EXPECT_EQ(db::InfoRecord::decode(peer.requests[1]).data, "98:" + QByteArray(60, '9'));
+    EXPECT_EQ(updates::InfoRecord::decode(peer.requests[1]).data, "98:" + QByteArray(60, '9'));
 }
 
 TEST_F(VersionServerFixture, ProtocolAnswers)
 {
     publish(2, "osnovna-sredstva", stamped("1.0.0.9", "novi program"));
-    db::TInfoClient c;
+    updates::TInfoClient c;
     connectClient(c);
     c.check();
-    EXPECT_EQ(c.state(), db::TInfoClient::Ready);
+    EXPECT_EQ(c.state(), updates::TInfoClient::Ready);
     struct Case {
         int module;
         const char* version;
         int state;
     };
     const std::vector<Case> cases = {
-        {2, "1.0.0.1", db::TInfoClient::NewVersion},
-        {2, "1.0.0.9", db::TInfoClient::Current},
-        {2, "1.0.1.0", db::TInfoClient::Current},
-        {2, "neka verzija", db::TInfoClient::NewVersion},
-        {98, "1.0.0.1", db::TInfoClient::NoData},
+        {2, "1.0.0.1", updates::TInfoClient::NewVersion},
+        {2, "1.0.0.9", updates::TInfoClient::Current},
+        {2, "1.0.1.0", updates::TInfoClient::Current},
+        {2, "neka verzija", updates::TInfoClient::NewVersion},
+        {98, "1.0.0.1", updates::TInfoClient::NoData},
     };
     for (const auto& k : cases) {
         c.setModule(k.module);
@@ -438,7 +438,7 @@ TEST_F(VersionServerFixture, ServerPathReplacesOnlySignedFiles)
             writeFile(sig, goodSig);
             break;
         case Sig::OtherKey:
-            writeFile(sig, cli::signFile(otherKey, served));
+            writeFile(sig, admin::signFile(otherKey, served));
             break;
         case Sig::Tampered:
             writeFile(sig, goodSig);
@@ -457,10 +457,10 @@ TEST_F(VersionServerFixture, ServerPathReplacesOnlySignedFiles)
         db::NumberRanges ranges;
         QuietSink sink;
         db::DbContext cx{conns, login, rights, ranges, sink};
-        db::TInfoClient infoClient;
+        updates::TInfoClient infoClient;
         infoClient.setAddress(QStringLiteral("127.0.0.1:%1").arg(port));
-        db::VersionCheck check(cx, infoClient);
-        db::VersionCheck::Options o;
+        updates::VersionCheck check(cx, infoClient);
+        updates::VersionCheck::Options o;
         o.programPath = QString::fromStdString(program.string());
         o.libraryPath = QString::fromStdString((client / "tarvo.dat").string());
         o.publicKey = publicKey;
@@ -505,10 +505,10 @@ TEST_F(VersionServerFixture, NewLibraryReplacedBeforeTheProgramIsAsked)
     db::NumberRanges ranges;
     QuietSink sink;
     db::DbContext cx{conns, login, rights, ranges, sink};
-    db::TInfoClient infoClient;
+    updates::TInfoClient infoClient;
     infoClient.setAddress(QStringLiteral("127.0.0.1:%1").arg(port));
-    db::VersionCheck check(cx, infoClient);
-    db::VersionCheck::Options o{QString::fromStdString((client / "osnovna-sredstva").string()),
+    updates::VersionCheck check(cx, infoClient);
+    updates::VersionCheck::Options o{QString::fromStdString((client / "osnovna-sredstva").string()),
                                 QString::fromStdString((client / "tarvo.dat").string()), publicKey, "PERA", 2};
     const auto r = check.run(o);
     EXPECT_TRUE(r.allowed);
@@ -525,13 +525,13 @@ TEST(VersionCheck, FileShareUsesSignedOfficialCopies)
     const fs::path client = tmp.path() / "client";
     fs::create_directories(share);
     const fs::path key = tmp.path() / "maker.pem";
-    const QByteArray publicKey = QByteArray::fromStdString(cli::generateSigningKey(key));
+    const QByteArray publicKey = QByteArray::fromStdString(admin::generateSigningKey(key));
     const std::string oldProgram = stamped("1.0.0.1", "stari");
     const std::string newProgram = stamped("1.0.0.9", "novi");
     writeFile(share / "osnovna-sredstva", newProgram);
     writeFile(share / "tarvo.dat", stamped("1.0.0.5", "podaci"));
-    const std::string goodSig = cli::signFile(key, share / "osnovna-sredstva");
-    writeFile(share / "tarvo.dat.sig", cli::signFile(key, share / "tarvo.dat"));
+    const std::string goodSig = admin::signFile(key, share / "osnovna-sredstva");
+    writeFile(share / "tarvo.dat.sig", admin::signFile(key, share / "tarvo.dat"));
     {
         auto config = t.attachConfig();
         auto tr = config.start(fb::TxMode::Write);
@@ -541,14 +541,14 @@ TEST(VersionCheck, FileShareUsesSignedOfficialCopies)
         tr.commit();
     }
     db::Connections conns;
-    conns.connectConfig(t.inst->configConnection(), {"SYSDBA", t.inst->secret(db::SecretStore::kSysPass), ""});
+    conns.connectConfig(t.inst->configConnection(), {"SYSDBA", t.inst->secret(platform::SecretStore::kSysPass), ""});
     db::LoginState login;
     db::Rights rights;
     db::NumberRanges ranges;
     QuietSink sink;
     db::DbContext cx{conns, login, rights, ranges, sink};
     RecordingInteraction interaction;
-    auto* previous = db::Interaction::install(&interaction);
+    auto* previous = base::Interaction::install(&interaction);
 
     struct Case {
         const char* name;
@@ -567,9 +567,9 @@ TEST(VersionCheck, FileShareUsesSignedOfficialCopies)
         writeFile(client / "osnovna-sredstva", oldProgram);
         writeFile(client / "tarvo.dat", stamped("1.0.0.5", "podaci"));
         writeFile(share / "osnovna-sredstva.sig", c.goodSignature ? goodSig : std::string(64, 'x'));
-        db::TInfoClient unreachable;  // no server: the share decides
+        updates::TInfoClient unreachable;  // no server: the share decides
         unreachable.setAddress("127.0.0.1:1");
-        db::VersionCheck check(cx, unreachable);
+        updates::VersionCheck check(cx, unreachable);
         const auto r = check.run({QString::fromStdString((client / "osnovna-sredstva").string()),
                                   QString::fromStdString((client / "tarvo.dat").string()), publicKey, "PERA", 2});
         EXPECT_FALSE(r.allowed);  // a newer official program always ends this login
@@ -578,7 +578,7 @@ TEST(VersionCheck, FileShareUsesSignedOfficialCopies)
         EXPECT_EQ(fs::exists(client / "osnovna-sredstva.old"), c.goodSignature);
         EXPECT_EQ(filesIn(client).size(), c.goodSignature ? 3u : 2u);
     }
-    db::Interaction::install(previous);
+    base::Interaction::install(previous);
 }
 
 TEST(VersionCheck, AFreshInstallationLetsAPersonIn)
@@ -589,23 +589,23 @@ TEST(VersionCheck, AFreshInstallationLetsAPersonIn)
     test::TempDir tmp{"ostest-fresh"};
     const fs::path client = tmp.path() / "client";
     fs::create_directories(client);
-    writeFile(client / "osnovna-sredstva", db::versionStampBytes().toStdString());
-    writeFile(client / "tarvo.dat", db::versionStampBytes().toStdString());
+    writeFile(client / "osnovna-sredstva", platform::versionStampBytes().toStdString());
+    writeFile(client / "tarvo.dat", platform::versionStampBytes().toStdString());
     db::Connections conns;
-    conns.connectConfig(t.inst->configConnection(), {"SYSDBA", t.inst->secret(db::SecretStore::kSysPass), ""});
+    conns.connectConfig(t.inst->configConnection(), {"SYSDBA", t.inst->secret(platform::SecretStore::kSysPass), ""});
     db::LoginState login;
     db::Rights rights;
     db::NumberRanges ranges;
     QuietSink sink;
     db::DbContext cx{conns, login, rights, ranges, sink};
     RecordingInteraction interaction;
-    auto* previous = db::Interaction::install(&interaction);
-    db::TInfoClient unreachable;
+    auto* previous = base::Interaction::install(&interaction);
+    updates::TInfoClient unreachable;
     unreachable.setAddress("127.0.0.1:1");
-    db::VersionCheck check(cx, unreachable);
+    updates::VersionCheck check(cx, unreachable);
     const auto r = check.run({QString::fromStdString((client / "osnovna-sredstva").string()),
                               QString::fromStdString((client / "tarvo.dat").string()), QByteArray(), "PERA", 2});
-    db::Interaction::install(previous);
+    base::Interaction::install(previous);
     EXPECT_TRUE(r.allowed);
     EXPECT_TRUE(interaction.messages.isEmpty()) << interaction.messages.join(QStringLiteral(" | ")).toStdString();
     EXPECT_TRUE(interaction.questions.isEmpty());
@@ -636,7 +636,7 @@ TEST(VersionCheck, FailedReplacementKeepsTheOriginal)
             writeFile(fresh, "novi");
         if (c.oldIsBusy)
             fs::create_directories(old / "zauzeto");
-        const QString why = db::replaceWithNewFile(QString::fromStdString(fresh.string()),
+        const QString why = updates::replaceWithNewFile(QString::fromStdString(fresh.string()),
                                                    QString::fromStdString(target.string()));
         EXPECT_TRUE(c.reasonStart.isEmpty() ? why.isEmpty() : why.startsWith(c.reasonStart)) << why.toStdString();
         EXPECT_EQ(readFile(target), c.reasonStart.isEmpty() ? "novi" : "stari");

@@ -1,17 +1,19 @@
 #include <gtest/gtest.h>
 
 #include "db/backupcheck.h"
-#include "db/backupreport.h"
-#include "db/backuptimes.h"
+#include "shell/backupreport.h"
+#include "base/backuptimes.h"
 #include "db/numbering.h"
 #include "db/rights.h"
-#include "db/sysutilinteraction.h"
+#include "base/interaction.h"
 #include "db/webmessage.h"
 #include "fb/statement.h"
 #include "support/schemadb.h"
 #include "support/testenv.h"
 
 using namespace os::db;
+using namespace os::base;
+using namespace os::shell;
 namespace fb = os::fb;
 
 namespace {

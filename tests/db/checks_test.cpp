@@ -1,10 +1,10 @@
-#include "db/checks.h"
+#include "base/checks.h"
 
 #include <gtest/gtest.h>
 
 namespace {
 
-using namespace os::db;
+using namespace os::base;
 
 TEST(Checks, IsValidEmail)
 {

@@ -17,17 +17,19 @@
 #include "db/datamodule.h"
 #include "db/field.h"
 #include "db/memdataset.h"
-#include "db/progress.h"
-#include "db/progresscountdown.h"
-#include "db/secrets.h"
-#include "db/settings.h"
-#include "db/settingsworkstation.h"
-#include "db/sysutilinteraction.h"
+#include "base/progress.h"
+#include "base/progresscountdown.h"
+#include "platform/secrets.h"
+#include "platform/settings.h"
+#include "platform/settingsworkstation.h"
+#include "base/interaction.h"
 #include "fb/statement.h"
 #include "support/schemadb.h"
 #include "support/testenv.h"
 
 using namespace os::db;
+using namespace os::base;
+using namespace os::platform;
 namespace fb = os::fb;
 using namespace std::chrono_literals;
 

@@ -910,8 +910,28 @@ TEST(DatasetSqlText, TableAliasesOfTheFromClause)
     EXPECT_TRUE(a.contains("GRUPE"));
     EXPECT_EQ(a.value("GRUPE"), "") << "a table used twice has no single alias";
     EXPECT_FALSE(a.contains("Z"));
-    EXPECT_EQ(identifier("NAZIV"), "NAZIV");
-    EXPECT_EQ(identifier("Naziv"), "\"Naziv\"");
+}
+
+TEST(DatasetSqlText, OneQuotingRuleForNames)
+{
+    using namespace os::db::sqltext;
+    const struct {
+        const char* name;
+        const char* written;
+    } cases[] = {
+        {"NAZIV", "NAZIV"},
+        {"Naziv", "\"Naziv\""},
+        {"DATE", "\"DATE\""},  // a reserved word is no plain name
+        {"USER", "\"USER\""},
+        {"A\"B", "\"A\"\"B\""},
+        {"ŠIFRA", "\"ŠIFRA\""},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(identifier(QString::fromUtf8(c.name)), QString::fromUtf8(c.written)) << c.name;
+        EXPECT_EQ(unquotedName(QString::fromUtf8(c.written)), QString::fromUtf8(c.name)) << c.written;
+    }
+    EXPECT_EQ(unquotedName("naziv"), "NAZIV");
+    EXPECT_EQ(unquotedName("A.B"), "") << "not one name";
 }
 
 TEST(FieldFormat, NumbersFollowTheirPattern)

@@ -13,7 +13,7 @@
 #include "db/dbfunctions.h"
 #include "db/numbering.h"
 #include "db/rights.h"
-#include "db/secrets.h"
+#include "platform/secrets.h"
 #include "fb/client.h"
 #include "fb/events.h"
 #include "fb/script.h"
@@ -22,6 +22,7 @@
 #include "support/testenv.h"
 
 using namespace os::db;
+using namespace os::platform;
 namespace fb = os::fb;
 using namespace std::chrono;
 namespace fs = std::filesystem;

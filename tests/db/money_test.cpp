@@ -1,4 +1,4 @@
-#include "db/money.h"
+#include "base/money.h"
 
 #include <gtest/gtest.h>
 
@@ -7,9 +7,9 @@
 
 namespace {
 
-using os::db::Money;
-using os::db::formatMoney;
-using os::db::roundMoney;
+using os::base::Money;
+using os::base::formatMoney;
+using os::base::roundMoney;
 using os::fb::Decimal;
 
 TEST(Money, RoundMoneyTurnsExactHalvesUpward)

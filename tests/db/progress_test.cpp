@@ -1,7 +1,7 @@
-#include "db/progress.h"
-#include "db/progressconsole.h"
-#include "db/progresscountdown.h"
-#include "db/progresstracker.h"
+#include "base/progress.h"
+#include "base/progressconsole.h"
+#include "base/progresscountdown.h"
+#include "base/progresstracker.h"
 
 #include <gtest/gtest.h>
 
@@ -9,7 +9,7 @@
 
 namespace {
 
-using namespace os::db;
+using namespace os::base;
 using namespace std::chrono_literals;
 
 TEST(ProgressTracker, LinesUnderTheBar)

@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
-#include "db/relativetime.h"
+#include "base/relativetime.h"
 
-using namespace os::db;
+using namespace os::base;
 
 TEST(RelativeTime, LargestWholeUnitWithDirection)
 {

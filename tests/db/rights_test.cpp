@@ -156,9 +156,9 @@ TEST_F(RightsDb, AFailedLookupDenies)
     EXPECT_FALSE(checkRight(cx, 555, 'V'));
     EXPECT_EQ(sink.errors.back(), "Trazena akcija vam nije dozvoljena!\n\r[555]");
 
-    // Without a working database there is nothing to guard.
+    // Without a working database every check denies.
     conns.work().disconnect();
-    EXPECT_TRUE(hasRight(cx, 555, 'V'));
+    EXPECT_FALSE(hasRight(cx, 555, 'V'));
 }
 
 }  // namespace

@@ -2,9 +2,9 @@
 
 #include <vector>
 
-#include "db/searchquery.h"
+#include "base/searchquery.h"
 
-using namespace os::db;
+using namespace os::base;
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "db/secrets.h"
+#include "platform/secrets.h"
 #include "support/testenv.h"
 
 #include <gtest/gtest.h>
@@ -12,7 +12,7 @@
 
 namespace {
 
-using namespace os::db;
+using namespace os::platform;
 
 constexpr int kFast = 1000;  // the default count is slow on purpose
 

@@ -1,8 +1,8 @@
-#include "db/secrets.h"
-#include "db/settings.h"
-#include "db/settingsformat.h"
-#include "db/settingsworkstation.h"
-#include "db/sysutilinteraction.h"
+#include "platform/secrets.h"
+#include "platform/settings.h"
+#include "base/settingsformat.h"
+#include "platform/settingsworkstation.h"
+#include "base/interaction.h"
 #include "support/testenv.h"
 
 #include <gtest/gtest.h>
@@ -19,7 +19,8 @@
 
 namespace {
 
-using namespace os::db;
+using namespace os::base;
+using namespace os::platform;
 namespace fs = std::filesystem;
 
 // Records what the functions tell the user and answers the input dialog

@@ -1,4 +1,4 @@
-#include "db/sysutil.h"
+#include "platform/sysutil.h"
 #include "support/testenv.h"
 
 #include <gtest/gtest.h>
@@ -17,7 +17,7 @@
 
 namespace {
 
-using namespace os::db;
+using namespace os::platform;
 namespace fs = std::filesystem;
 
 QString q(const fs::path& p)

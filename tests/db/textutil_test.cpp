@@ -1,4 +1,4 @@
-#include "db/textutil.h"
+#include "base/textutil.h"
 
 #include <gtest/gtest.h>
 
@@ -6,7 +6,7 @@
 
 namespace {
 
-using namespace os::db;
+using namespace os::base;
 
 TEST(TextUtil, Padding)
 {

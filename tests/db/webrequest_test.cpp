@@ -1,6 +1,6 @@
 #include "support/qtapp.h"
-#include "db/sysutilinteraction.h"
-#include "db/webrequest.h"
+#include "base/interaction.h"
+#include "updates/webrequest.h"
 
 #include <gtest/gtest.h>
 
@@ -14,7 +14,8 @@
 
 namespace {
 
-using namespace os::db;
+using namespace os::base;
+using namespace os::updates;
 
 
 // A small HTTP/1.1 server on loopback, served by the event loop that

@@ -1,5 +1,5 @@
 #include "support/qtapp.h"
-#include "db/progresscountdown.h"
+#include "base/progresscountdown.h"
 #include "forms/countdownwindow.h"
 
 #include <gtest/gtest.h>
@@ -78,13 +78,13 @@ TEST(CountdownWindow, DataModuleGetsTheWindowOnceInstalled)
 {
     os::test::ensureApplication<QApplication>();
     os::forms::installCountdownWindow();
-    auto countdown = os::db::createCountdown();
+    auto countdown = os::base::createCountdown();
     auto* window = dynamic_cast<TfrmPorukaSaTimerom*>(countdown.get());
     ASSERT_NE(window, nullptr);
     countdown->showCountdown(60, false);
     EXPECT_TRUE(window->isVisible());
     EXPECT_EQ(line(*window, "lblSeconds")->text(), "60 sekundi");
-    os::db::setCountdownFactory({});
+    os::base::setCountdownFactory({});
 }
 
 }  // namespace

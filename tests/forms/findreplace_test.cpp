@@ -14,6 +14,8 @@
 namespace {
 
 namespace db = os::db;
+
+namespace base = os::base;
 namespace forms = os::forms;
 using forms::FindReplaceOperation;
 using forms::FindReplaceOptions;
@@ -173,7 +175,7 @@ TEST_F(FindReplace, RewritesTheShownRowsOnly)
         user.messages.clear();
         EXPECT_EQ(dock->execute(), c.changes) << c.find;
         EXPECT_EQ(names(), c.expected) << c.find;
-        EXPECT_EQ(user.texts(db::MessageKind::Information), QStringList{"Izmena: " + QString::number(c.changes)});
+        EXPECT_EQ(user.texts(base::MessageKind::Information), QStringList{"Izmena: " + QString::number(c.changes)});
         EXPECT_TRUE(dock->btnFindReplace->isEnabled());
     }
     // Only the last case's question is checked; "No" changes nothing.

@@ -10,7 +10,7 @@
 #include <memory>
 
 #include "db/memdataset.h"
-#include "db/settings.h"
+#include "platform/settings.h"
 #include "forms/columnsettingsdialog.h"
 #include "forms/dbgrid.h"
 #include "forms/vgridlayout.h"
@@ -110,12 +110,12 @@ protected:
     static void SetUpTestSuite() { test::ensureApplication<QApplication>(); }
     void SetUp() override
     {
-        db::Settings::setCurrent(db::SettingsLocation::inFolder(QString::fromStdString(dir.path().string())));
+        platform::Settings::setCurrent(platform::SettingsLocation::inFolder(QString::fromStdString(dir.path().string())));
     }
 
     static QString stored(const QString& key, const QString& name)
     {
-        return db::Settings::current().text(db::SettingsScope::User, key, name, "<absent>");
+        return platform::Settings::current().text(platform::SettingsScope::User, key, name, "<absent>");
     }
 
     // The user's changes: NAZIV first, KOM hidden, a new width and a long title.
@@ -159,7 +159,7 @@ TEST_F(GridLayoutTest, FirstShowingRecordsTheDesignAndLeavesTheGridAsDesigned)
     };
     for (const Case& c : cases)
         EXPECT_EQ(stored(kDefaultKey, c.name), c.text) << c.name;
-    EXPECT_TRUE(db::Settings::current().valueNames(db::SettingsScope::User, kColumnsKey).isEmpty())
+    EXPECT_TRUE(platform::Settings::current().valueNames(platform::SettingsScope::User, kColumnsKey).isEmpty())
         << "nothing stored before closing";
 }
 
@@ -179,7 +179,7 @@ TEST_F(GridLayoutTest, LayoutSurvivesClosingAndReopening)
     EXPECT_EQ(stored(kColumnsKey, "ColReadOnly[1]"), "<absent>") << "read-only flags stay out of the registry";
 
     // Stored extra attributes are not read back: the design gives them.
-    db::Settings::current().setValue(db::SettingsScope::User, kColumnsKey, "ColButtonStyle[4]", "cbsNone");
+    platform::Settings::current().setValue(platform::SettingsScope::User, kColumnsKey, "ColButtonStyle[4]", "cbsNone");
 
     TestWindow again;
     EXPECT_EQ(layoutOf(*again.grid), kDesigned) << "not applied before showing";
@@ -193,14 +193,14 @@ TEST_F(GridLayoutTest, LayoutSurvivesClosingAndReopening)
 
 TEST_F(GridLayoutTest, ColumnsWithoutAStoredPositionKeepTheirDesign)
 {
-    auto& s = db::Settings::current();
+    auto& s = platform::Settings::current();
     // KOM has no position; values for its position belong to nobody.
-    s.setValue(db::SettingsScope::User, kColumnsKey, "ColIndex[NAZIV]", "0");
-    s.setValue(db::SettingsScope::User, kColumnsKey, "ColWidth[0]", "150");
-    s.setValue(db::SettingsScope::User, kColumnsKey, "ColWidth[2]", "999");
-    s.setValue(db::SettingsScope::User, kColumnsKey, "ColVisible[2]", "0");
-    s.setValue(db::SettingsScope::User, kColumnsKey, "ColIndex[NABVRED]", "17");  // no such position
-    s.setValue(db::SettingsScope::User, kColumnsKey, "ColWidth[3]", "5");
+    s.setValue(platform::SettingsScope::User, kColumnsKey, "ColIndex[NAZIV]", "0");
+    s.setValue(platform::SettingsScope::User, kColumnsKey, "ColWidth[0]", "150");
+    s.setValue(platform::SettingsScope::User, kColumnsKey, "ColWidth[2]", "999");
+    s.setValue(platform::SettingsScope::User, kColumnsKey, "ColVisible[2]", "0");
+    s.setValue(platform::SettingsScope::User, kColumnsKey, "ColIndex[NABVRED]", "17");  // no such position
+    s.setValue(platform::SettingsScope::User, kColumnsKey, "ColWidth[3]", "5");
 
     TestWindow w;
     w.show();
@@ -213,8 +213,8 @@ TEST_F(GridLayoutTest, ColumnsWithoutAStoredPositionKeepTheirDesign)
 
 TEST_F(GridLayoutTest, TwoColumnsOnOneFieldShareOneStoredPosition)
 {
-    auto& s = db::Settings::current();
-    s.setValue(db::SettingsScope::User, kColumnsKey, "ColIndex[NAZIV]", "3");
+    auto& s = platform::Settings::current();
+    s.setValue(platform::SettingsScope::User, kColumnsKey, "ColIndex[NAZIV]", "3");
     TestWindow w;
     w.grid->addColumn("NAZIV", "Naziv 2", 70);
     w.show();
@@ -232,7 +232,7 @@ TEST_F(GridLayoutTest, StoresOnceAtTheFirstRealCloseOrAtDestruction)
         w.allowClose = false;
         EXPECT_FALSE(w.close());
         EXPECT_FALSE(w.keeper->isStored()) << "a refused close stores nothing";
-        EXPECT_TRUE(db::Settings::current().valueNames(db::SettingsScope::User, kColumnsKey).isEmpty());
+        EXPECT_TRUE(platform::Settings::current().valueNames(platform::SettingsScope::User, kColumnsKey).isEmpty());
         w.allowClose = true;
         EXPECT_TRUE(w.close());
         EXPECT_TRUE(w.keeper->isStored());
@@ -244,7 +244,7 @@ TEST_F(GridLayoutTest, StoresOnceAtTheFirstRealCloseOrAtDestruction)
     EXPECT_EQ(stored(kColumnsKey, "ColWidth[0]"), "200");
 
     // A window destroyed without closing stores on its way out.
-    db::Settings::current().remove(db::SettingsScope::User, kColumnsKey);
+    platform::Settings::current().remove(platform::SettingsScope::User, kColumnsKey);
     {
         TestWindow w;
         w.show();
@@ -255,7 +255,7 @@ TEST_F(GridLayoutTest, StoresOnceAtTheFirstRealCloseOrAtDestruction)
 
 TEST_F(GridLayoutTest, InactiveKeeperOpensAsDesignedButRecordsTheDefaults)
 {
-    db::Settings::current().setValue(db::SettingsScope::User, kColumnsKey, "ColIndex[NAZIV]", "0");
+    platform::Settings::current().setValue(platform::SettingsScope::User, kColumnsKey, "ColIndex[NAZIV]", "0");
     TestWindow w(false);
     w.show();
     EXPECT_EQ(layoutOf(*w.grid), kDesigned);
@@ -295,9 +295,9 @@ TEST_F(GridLayoutTest, DeletingTheStoredLayoutBringsTheDesignBack)
         w.close();
         EXPECT_TRUE(w.keeper->deleteStored());
     }
-    auto& s = db::Settings::current();
-    EXPECT_TRUE(s.valueNames(db::SettingsScope::User, kColumnsKey).isEmpty());
-    EXPECT_TRUE(s.valueNames(db::SettingsScope::User, kDefaultKey).isEmpty());
+    auto& s = platform::Settings::current();
+    EXPECT_TRUE(s.valueNames(platform::SettingsScope::User, kColumnsKey).isEmpty());
+    EXPECT_TRUE(s.valueNames(platform::SettingsScope::User, kDefaultKey).isEmpty());
     TestWindow again;
     again.show();
     EXPECT_EQ(layoutOf(*again.grid), kDesigned);

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QAbstractItemModelTester>
 #include <QApplication>
 #include <QComboBox>
 #include <QDateEdit>
@@ -128,6 +129,11 @@ TEST_F(ModelTest, OpensWithOnePacketAndReadsMoreAsTheViewScrolls)
     EXPECT_EQ(m->rowCount(), kRows);
     EXPECT_FALSE(m->canFetchMore({}));
 
+    // Checks every answer of the model over all its rows and every signal while it closes. (Made
+    // once nothing is left to read: the tester of Qt 6.4 asks for more rows inside its own change
+    // handlers and then takes the rows that arrive for a second change in flight.)
+    QAbstractItemModelTester tester(m, QAbstractItemModelTester::FailureReportingMode::Fatal);
+
     ds->close();
     EXPECT_EQ(m->rowCount(), 0);
     EXPECT_FALSE(m->canFetchMore({}));
@@ -211,6 +217,7 @@ TEST_F(ModelTest, EditsThroughTheDelegatesReachTheDatabase)
     grid.addColumn("AKTIVAN").setButtonStyle(ButtonStyle::Ellipsis);
     grid.setDataset(ds.get());
     ds->open();
+    QAbstractItemModelTester tester(grid.datasetModel(), QAbstractItemModelTester::FailureReportingMode::Fatal);
     grid.resize(600, 300);
     grid.show();
 

@@ -13,6 +13,8 @@
 namespace {
 
 namespace db = os::db;
+
+namespace base = os::base;
 namespace forms = os::forms;
 namespace fb = os::fb;
 
@@ -178,7 +180,7 @@ TEST_F(TwoGridForm, EachGridKeepsItsOwnColumnLayout)
             form.ResetLayoutOnClose = true;
             user.messages.clear();
             form.close();
-            EXPECT_TRUE(user.texts(db::MessageKind::Information).join("").contains("zavrseno"))
+            EXPECT_TRUE(user.texts(base::MessageKind::Information).join("").contains("zavrseno"))
                 << user.errorsJoined().toStdString();
             EXPECT_TRUE(user.errorsJoined().isEmpty()) << user.errorsJoined().toStdString();
         }

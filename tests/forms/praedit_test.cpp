@@ -19,6 +19,7 @@ namespace {
 using os::forms::TCaller;
 using os::forms::TpraEdit;
 namespace db = os::db;
+namespace platform = os::platform;
 namespace fb = os::fb;
 
 constexpr const char* kKeySpec = "PID&ID";
@@ -253,7 +254,7 @@ TEST_F(EditForm, TabOrderIsKeptByComponentName)
         dialog.moveSelected(-1);  // already first: stays
         EXPECT_EQ(dialog.lstTabovi->currentRow(), 0);
         EXPECT_EQ(dialog.order(), (QStringList{"tsTreca", "tsGeneral", "tsDruga"}));
-        dialog.store(db::Settings::current(), form.settingsKey());
+        dialog.store(platform::Settings::current(), form.settingsKey());
     }
     TestEdit form;
     makePages(form);

@@ -22,8 +22,8 @@
 #include "fb/statement.h"
 #include "fb/transaction.h"
 #include "db/rights.h"
-#include "db/settings.h"
-#include "db/sysutilinteraction.h"
+#include "platform/settings.h"
+#include "base/interaction.h"
 #include "forms/pratabelaenv.h"
 #include "support/qtapp.h"
 #include "support/schemadb.h"
@@ -35,7 +35,7 @@ namespace os::test {
 // The scripted user, who also answers the question before unsaved changes
 // are lost from a queue of its own.
 struct FormsUser : ScriptedUser {
-    QString errorsJoined() const { return texts(db::MessageKind::Error).join(QStringLiteral(" | ")); }
+    QString errorsJoined() const { return texts(base::MessageKind::Error).join(QStringLiteral(" | ")); }
     std::deque<forms::SaveAnswer> saveAnswers;
 };
 
@@ -51,8 +51,8 @@ protected:
 
     void SetUp() override
     {
-        db::Settings::setCurrent(db::SettingsLocation::inFolder(QString::fromStdString(settingsDir.path().string())));
-        previous_ = db::Interaction::install(&user);
+        platform::Settings::setCurrent(platform::SettingsLocation::inFolder(QString::fromStdString(settingsDir.path().string())));
+        previous_ = base::Interaction::install(&user);
         forms::installYesNoCancelAnswerer([this](const QString& text) {
             user.questions.push_back(text);
             if (user.saveAnswers.empty())
@@ -74,8 +74,8 @@ protected:
     {
         dm.reset();
         forms::installYesNoCancelAnswerer({});
-        db::Interaction::install(previous_);
-        db::Settings::setCurrent(db::SettingsLocation::inFolder(QStringLiteral("/proc/ostest-no-settings")));
+        base::Interaction::install(previous_);
+        platform::Settings::setCurrent(platform::SettingsLocation::inFolder(QStringLiteral("/proc/ostest-no-settings")));
     }
 
     void exec(const std::string& sql)
@@ -116,7 +116,7 @@ protected:
     std::unique_ptr<db::DataModule> dm;
 
 private:
-    db::Interaction* previous_ = nullptr;
+    base::Interaction* previous_ = nullptr;
 };
 
 }  // namespace os::test

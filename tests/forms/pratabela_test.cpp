@@ -21,6 +21,7 @@ namespace {
 
 using os::forms::TpraTabela;
 namespace db = os::db;
+namespace base = os::base;
 namespace fb = os::fb;
 
 // A list window the way the program's windows are made: its own query,
@@ -93,7 +94,7 @@ TEST_F(ListForm, SortReplacesTheOrderAndFollowsTheDirection)
         const QString sql = form.qry->selectSql().toUpper();
         EXPECT_EQ(sql.count(QStringLiteral("ORDER BY")), 1) << sql.toStdString();
         EXPECT_LE(sql.count(QStringLiteral(" DESC ")) + sql.endsWith(QStringLiteral(" DESC")), 1) << sql.toStdString();
-        EXPECT_TRUE(user.texts(db::MessageKind::Error).isEmpty()) << user.errorsJoined().toStdString();
+        EXPECT_TRUE(user.texts(base::MessageKind::Error).isEmpty()) << user.errorsJoined().toStdString();
         form.close();
     }
 }
@@ -221,7 +222,7 @@ TEST_F(ListForm, DeleteCurrent)
         form.SetSortIndex(0);
         form.show();
         form.DeleteCurrent();
-        EXPECT_EQ(user.texts(db::MessageKind::Error), QStringList{"Nema podataka za brisanje!"});
+        EXPECT_EQ(user.texts(base::MessageKind::Error), QStringList{"Nema podataka za brisanje!"});
         form.close();
     }
     fill(3);

@@ -1,5 +1,5 @@
 #include "support/qtapp.h"
-#include "db/progress.h"
+#include "base/progress.h"
 #include "forms/progresswindow.h"
 
 #include <gtest/gtest.h>
@@ -19,7 +19,7 @@
 namespace {
 
 using os::forms::TInfoForm;
-namespace db = os::db;
+namespace base = os::base;
 
 
 // Answers the next modal message box with the given button and keeps its
@@ -65,24 +65,24 @@ protected:
     void SetUp() override
     {
         os::test::ensureApplication<QApplication>();
-        previous = db::installProgress(nullptr);
+        previous = base::installProgress(nullptr);
         os::forms::installProgressWindow();
     }
     void TearDown() override
     {
-        db::hideProgress();
-        db::installProgress(previous);
+        base::hideProgress();
+        base::installProgress(previous);
     }
-    db::Progress* previous = nullptr;
+    base::Progress* previous = nullptr;
 };
 
 TEST_F(ProgressWindowTest, ShowStepReuseAndHide)
 {
     EXPECT_EQ(TInfoForm::instance(), nullptr);
-    db::stepProgress("bez prozora", true);  // no window: nothing happens
+    base::stepProgress("bez prozora", true);  // no window: nothing happens
     EXPECT_EQ(TInfoForm::instance(), nullptr);
 
-    db::showProgress("Sredjivanje kartica", "Kartica 1", true, true, 0, 4, 1);
+    base::showProgress("Sredjivanje kartica", "Kartica 1", true, true, 0, 4, 1);
     TInfoForm* w = TInfoForm::instance();
     ASSERT_NE(w, nullptr);
     EXPECT_TRUE(w->isVisible());
@@ -101,54 +101,54 @@ TEST_F(ProgressWindowTest, ShowStepReuseAndHide)
     EXPECT_TRUE(child<QPushButton>("btnStop")->isVisible());
     EXPECT_EQ(child<QPushButton>("btnStop")->toolTip(), "Prekid akcije koja je u toku ...");
 
-    db::stepProgress("Kartica 2", true);
+    base::stepProgress("Kartica 2", true);
     EXPECT_EQ(label("lblText"), "Kartica 2");
     EXPECT_EQ(bar->value(), 1);
     EXPECT_EQ(label("lblItem"), "Stavka 1 od 4");
     EXPECT_EQ(label("lblPercent"), "25.00%");
     EXPECT_TRUE(label("lblTime").startsWith("Traje/Do kraja: 00:00:0")) << label("lblTime").toStdString();
-    db::stepProgress({}, true);
+    base::stepProgress({}, true);
     EXPECT_EQ(label("lblText"), "Kartica 2");  // an empty text keeps the line
     EXPECT_EQ(label("lblItem"), "Stavka 2 od 4");
     EXPECT_EQ(label("lblPercent"), "50.00%");
-    db::stepProgress("Samo tekst", false);
+    base::stepProgress("Samo tekst", false);
     EXPECT_EQ(bar->value(), 2);
 
     // A second show reuses the window and starts the bar over.
-    db::showProgress("Druga akcija", "", true, true, 0, 10, 5);
+    base::showProgress("Druga akcija", "", true, true, 0, 10, 5);
     EXPECT_EQ(TInfoForm::instance(), w);
     EXPECT_EQ(bar->value(), 0);
     EXPECT_EQ(label("lblItem"), "Stavka 1 od 10");
-    db::stepProgress({}, true);
+    base::stepProgress({}, true);
     EXPECT_EQ(label("lblItem"), "Stavka 5 od 10");
 
-    db::hideProgress();
+    base::hideProgress();
     EXPECT_EQ(TInfoForm::instance(), nullptr);
-    EXPECT_FALSE(db::progressStopped());
+    EXPECT_FALSE(base::progressStopped());
 }
 
 TEST_F(ProgressWindowTest, WithoutStopAndBar)
 {
-    db::showProgress("Pristup serveru baza podataka", "Pristup serveru baza podataka je u toku...", false, false, 0, 0, 1);
+    base::showProgress("Pristup serveru baza podataka", "Pristup serveru baza podataka je u toku...", false, false, 0, 0, 1);
     ASSERT_NE(TInfoForm::instance(), nullptr);
     EXPECT_TRUE(child<QPushButton>("btnStop")->isHidden());
     for (const char* name : {"pbProgress", "lblItem", "lblPercent", "lblTime"})
         EXPECT_TRUE(child<QWidget>(name)->isHidden()) << name;
-    db::stepProgress("dalje", true);
+    base::stepProgress("dalje", true);
     EXPECT_EQ(label("lblText"), "dalje");
     EXPECT_EQ(child<QProgressBar>("pbProgress")->value(), 0);
 }
 
 TEST_F(ProgressWindowTest, EmptyRangeShowsZeroPercent)
 {
-    db::showProgress("Prazno", "", true, true, 0, 0, 1);
-    db::stepProgress({}, true);
+    base::showProgress("Prazno", "", true, true, 0, 0, 1);
+    base::stepProgress({}, true);
     EXPECT_EQ(label("lblPercent"), "0.00%");
 }
 
 TEST_F(ProgressWindowTest, OnlyHideProgressEndsTheWindow)
 {
-    db::showProgress("Akcija", "", true, true, 0, 3, 1);
+    base::showProgress("Akcija", "", true, true, 0, 3, 1);
     TInfoForm* w = TInfoForm::instance();
     w->close();
     QTest::keyClick(w, Qt::Key_Escape);
@@ -159,7 +159,7 @@ TEST_F(ProgressWindowTest, OnlyHideProgressEndsTheWindow)
 
 TEST_F(ProgressWindowTest, StopAsksAndNoGoesOn)
 {
-    db::showProgress("Akcija", "", true, true, 0, 3, 1);
+    base::showProgress("Akcija", "", true, true, 0, 3, 1);
     TInfoForm* w = TInfoForm::instance();
     bool animatedWhileAsking = true;
     BoxAnswerer no(QMessageBox::No, [&] { animatedWhileAsking = w->animationRunning(); });
@@ -167,36 +167,36 @@ TEST_F(ProgressWindowTest, StopAsksAndNoGoesOn)
     EXPECT_EQ(no.text, "Sigurno zelite da prekinete zapocetu akciju?");
     EXPECT_FALSE(animatedWhileAsking);
     EXPECT_TRUE(w->animationRunning());
-    EXPECT_FALSE(db::progressStopped());
+    EXPECT_FALSE(base::progressStopped());
 }
 
 TEST_F(ProgressWindowTest, StopConfirmedEndsALongLoop)
 {
     constexpr int kItems = 2000;
-    db::showProgress("Akcija", "", true, true, 0, kItems, 1);
+    base::showProgress("Akcija", "", true, true, 0, kItems, 1);
     TInfoForm* w = TInfoForm::instance();
     BoxAnswerer yes(QMessageBox::Yes);
     QTimer::singleShot(50, child<QPushButton>("btnStop"), [] { child<QPushButton>("btnStop")->click(); });
 
     int done = 0;
     for (; done < kItems; ++done) {
-        if (db::progressStopped())
+        if (base::progressStopped())
             break;
-        db::stepProgress(QStringLiteral("Stavka %1").arg(done + 1), true);
+        base::stepProgress(QStringLiteral("Stavka %1").arg(done + 1), true);
         QCoreApplication::processEvents();
         QThread::msleep(2);
     }
     EXPECT_LT(done, kItems);
     EXPECT_EQ(yes.text, "Sigurno zelite da prekinete zapocetu akciju?");
-    EXPECT_TRUE(db::progressStopped());
+    EXPECT_TRUE(base::progressStopped());
     EXPECT_FALSE(w->animationRunning());
     EXPECT_EQ(label("lblItem"), QStringLiteral("Stavka %1 od %2").arg(done).arg(kItems));
 
     // The flag lives as long as the window.
-    db::hideProgress();
-    EXPECT_FALSE(db::progressStopped());
-    db::showProgress("Nova", "", true, true, 0, 1, 1);
-    EXPECT_FALSE(db::progressStopped());
+    base::hideProgress();
+    EXPECT_FALSE(base::progressStopped());
+    base::showProgress("Nova", "", true, true, 0, 1, 1);
+    EXPECT_FALSE(base::progressStopped());
 }
 
 }  // namespace

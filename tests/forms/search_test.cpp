@@ -21,6 +21,8 @@
 namespace {
 
 namespace db = os::db;
+
+namespace base = os::base;
 namespace fb = os::fb;
 namespace forms = os::forms;
 using forms::TpraTabela;
@@ -362,7 +364,7 @@ TEST_F(Search, APickerGivesItsChosenRowToItsCaller)
     };
 
     pickInPicker("d", "204");  // posting to 204 is not allowed
-    EXPECT_TRUE(user.texts(db::MessageKind::Warning).join("|").contains("Na kontu 204 nije dozvoljeno knjizenje!"));
+    EXPECT_TRUE(user.texts(base::MessageKind::Warning).join("|").contains("Na kontu 204 nije dozvoljeno knjizenje!"));
     EXPECT_FALSE(vn.qryTabela->isEditing());
 
     pickInPicker("đ", "2040");  // any printable character starts the search

@@ -9,8 +9,8 @@
 #include "db/connections.h"
 #include "db/numbering.h"
 #include "db/rights.h"
-#include "db/secrets.h"
-#include "db/sysutilinteraction.h"
+#include "platform/secrets.h"
+#include "base/interaction.h"
 #include "fb/events.h"
 #include "fb/statement.h"
 #include "shell/backupwindow.h"
@@ -27,9 +27,9 @@ struct NoSink : db::MessageSink {
     void information(const std::string&) override {}
 };
 
-struct Told : db::Interaction {
+struct Told : base::Interaction {
     QStringList texts;
-    void message(db::MessageKind, const QString& text, const QString&) override { texts << text; }
+    void message(base::MessageKind, const QString& text, const QString&) override { texts << text; }
     bool confirm(const QString&, const QString&) override { return false; }
     std::optional<QString> askText(const QString&, const QString&, const QString&) override { return std::nullopt; }
     void setBusy(bool) override {}
@@ -58,7 +58,7 @@ TEST(BackupWindow, OnlyTheAdministratorCommandsAnExtraBackup)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         db::Connections conns;
-        conns.connectConfig(t.inst->configConnection(), {"SYSDBA", t.inst->secret(db::SecretStore::kSysPass), ""});
+        conns.connectConfig(t.inst->configConnection(), {"SYSDBA", t.inst->secret(platform::SecretStore::kSysPass), ""});
         db::LoginState login;
         login.userId = c.userId;
         db::Rights rights;
@@ -66,7 +66,7 @@ TEST(BackupWindow, OnlyTheAdministratorCommandsAnExtraBackup)
         NoSink sink;
         db::DbContext cx{conns, login, rights, ranges, sink};
         Told told;
-        auto* previous = db::Interaction::install(&told);
+        auto* previous = base::Interaction::install(&told);
 
         auto listenOn = t.attachConfig();
         std::atomic<unsigned> fired = 0;
@@ -97,6 +97,6 @@ TEST(BackupWindow, OnlyTheAdministratorCommandsAnExtraBackup)
             QThread::msleep(20);
         EXPECT_EQ(fired > 0, c.commanded);
         listener.cancel();
-        db::Interaction::install(previous);
+        base::Interaction::install(previous);
     }
 }

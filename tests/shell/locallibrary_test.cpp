@@ -5,9 +5,9 @@
 
 #include <deque>
 
-#include "db/settings.h"
-#include "db/sysutilinteraction.h"
-#include "db/versioncheck.h"
+#include "platform/settings.h"
+#include "base/interaction.h"
+#include "updates/versioncheck.h"
 #include "shell/loginflow.h"
 #include "support/testenv.h"
 
@@ -16,11 +16,11 @@ using namespace os;
 namespace {
 
 // Answers the questions in order and remembers them.
-class Answers : public db::Interaction {
+class Answers : public base::Interaction {
 public:
     std::deque<bool> answers;
     QStringList asked;
-    void message(db::MessageKind, const QString&, const QString& = {}) override {}
+    void message(base::MessageKind, const QString&, const QString& = {}) override {}
     bool confirm(const QString& text, const QString& = {}) override
     {
         asked << text;
@@ -64,7 +64,7 @@ TEST(LocalLibrary, AMissingFileIsLookedForOnlyBySysdba)
         SCOPED_TRACE(c.name);
         os::test::TempDir dir{"ostest-locallib"};
         const QString root = QString::fromStdString(dir.path().string());
-        db::Settings::setCurrent(db::SettingsLocation::inFolder(root + "/settings"));
+        platform::Settings::setCurrent(platform::SettingsLocation::inFolder(root + "/settings"));
         QDir(root).mkpath("program");
         QDir(root).mkpath("lib");
         QDir(root).mkpath("empty");
@@ -72,12 +72,12 @@ TEST(LocalLibrary, AMissingFileIsLookedForOnlyBySysdba)
         for (const QString& folder : {c.beside ? program : QString(), root + "/lib"}) {
             if (folder.isEmpty())
                 continue;
-            QFile f(QDir(folder).filePath(db::kLibraryFileName));
+            QFile f(QDir(folder).filePath(updates::kLibraryFileName));
             ASSERT_TRUE(f.open(QIODevice::WriteOnly));
         }
         Answers user;
         user.answers = c.answers;
-        db::Interaction* previous = db::Interaction::install(&user);
+        base::Interaction* previous = base::Interaction::install(&user);
         std::deque<const char*> picks = c.picks;
         QStringList titles;
         const auto picker = [&](const QString& title) {
@@ -88,22 +88,23 @@ TEST(LocalLibrary, AMissingFileIsLookedForOnlyBySysdba)
             picks.pop_front();
             return pick.isEmpty() ? QString() : root + "/" + pick;
         };
-        const QString path = db::findLocalLibrary(program, shell::loginSettingsKey(), c.user, picker);
-        db::Interaction::install(previous);
+        const QString path = updates::findLocalLibrary(program, shell::loginSettingsKey(), c.user, picker);
+        base::Interaction::install(previous);
 
         EXPECT_EQ(!path.isEmpty(), c.found) << path.toStdString();
         ASSERT_EQ(user.asked.size(), c.questions.size()) << user.asked.join(" | ").toStdString();
         for (int i = 0; i < c.questions.size(); ++i)
             EXPECT_TRUE(user.asked[i].startsWith(c.questions[i])) << user.asked[i].toStdString();
-        if (!user.asked.isEmpty())
+        if (!user.asked.isEmpty()) {
             EXPECT_EQ(user.asked[0], kWhere + program + "\n\rPronađite fasciklu u kojoj se nalazi?");
+        }
         for (const QString& t : titles)
             EXPECT_EQ(t, "Izaberite fasciklu...");
         EXPECT_TRUE(picks.empty());
         if (c.found && !c.beside) {
             // Stored: the next login finds it without asking.
-            EXPECT_EQ(path, root + "/lib/" + db::kLibraryFileName);
-            EXPECT_EQ(db::localLibraryPath(program, shell::loginSettingsKey()), path);
+            EXPECT_EQ(path, root + "/lib/" + updates::kLibraryFileName);
+            EXPECT_EQ(updates::localLibraryPath(program, shell::loginSettingsKey()), path);
         }
     }
 }

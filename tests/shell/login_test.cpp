@@ -2,7 +2,7 @@
 
 #include <QLabel>
 
-#include "db/secrets.h"
+#include "platform/secrets.h"
 #include "forms/countdownwindow.h"
 #include "shell/mainform.h"
 #include "shell/mainformrules.h"
@@ -68,7 +68,7 @@ TEST_F(ShellServer, AttemptsEndTheDialogOnTheThirdCountedFailure)
             EXPECT_EQ(a.focus, p.focus);
             if (!p.message.isEmpty()) {
                 ASSERT_EQ(user.shown.size(), 1u);
-                EXPECT_EQ(user.shown[0].kind, db::MessageKind::Error);
+                EXPECT_EQ(user.shown[0].kind, base::MessageKind::Error);
                 EXPECT_EQ(user.shown[0].text, p.message);
             } else {
                 EXPECT_TRUE(user.shown.empty()) << user.last().toStdString();
@@ -173,7 +173,7 @@ TEST_F(ShellServer, AConnectionLimitOfOneRefusesASecondLogin)
     const auto a = second.flow->submit("ana", "ana123", workAlias(second));
     EXPECT_EQ(a.outcome, Outcome::Cancelled);
     ASSERT_FALSE(user.shown.empty());
-    EXPECT_EQ(user.shown.back().kind, db::MessageKind::Warning);
+    EXPECT_EQ(user.shown.back().kind, base::MessageKind::Warning);
     EXPECT_EQ(user.last(), "Maksimalan broj konekcija na ovu bazu dozvoljen korisniku ANA je 1!");
 
     // Once the first client is gone, the login goes through again.
@@ -270,7 +270,7 @@ TEST_F(ShellServer, TheProgramVersionIsRecordedAfterLogin)
 
 TEST_F(ShellServer, SwitchingUserReplacesTheWorkingConnection)
 {
-    const std::string adminPassword = install->inst->secret(db::SecretStore::kInitialUserPassword);
+    const std::string adminPassword = install->inst->secret(platform::SecretStore::kInitialUserPassword);
     Client& client = newClient();
     ASSERT_EQ(client.flow->submit("admin", QString::fromStdString(adminPassword), workAlias(client)).outcome,
               Outcome::Accepted)

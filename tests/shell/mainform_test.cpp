@@ -9,8 +9,8 @@
 #include <QToolBar>
 
 #include "db/datamodule.h"
-#include "db/settings.h"
-#include "db/sysutilinteraction.h"
+#include "platform/settings.h"
+#include "base/interaction.h"
 #include "shell/customizemenu.h"
 #include "shell/mainform.h"
 #include "shell/mainformrules.h"
@@ -26,10 +26,10 @@ using namespace os::shell;
 
 namespace {
 
-class Recorder : public db::Interaction {
+class Recorder : public base::Interaction {
 public:
     QStringList texts;
-    void message(db::MessageKind, const QString& text, const QString& = {}) override { texts << text; }
+    void message(base::MessageKind, const QString& text, const QString& = {}) override { texts << text; }
     bool confirm(const QString&, const QString& = {}) override { return false; }
     std::optional<QString> askText(const QString&, const QString&, const QString&) override { return std::nullopt; }
     void setBusy(bool) override {}
@@ -40,14 +40,14 @@ protected:
     void SetUp() override
     {
         os::test::ensureApplication<QApplication>();
-        db::Settings::setCurrent(db::SettingsLocation::inFolder(QString::fromStdString(settings.path().string())));
-        previous = db::Interaction::install(&user);
+        platform::Settings::setCurrent(platform::SettingsLocation::inFolder(QString::fromStdString(settings.path().string())));
+        previous = base::Interaction::install(&user);
         WindowRegistry::clear();
     }
     void TearDown() override
     {
         WindowRegistry::clear();
-        db::Interaction::install(previous);
+        base::Interaction::install(previous);
     }
 
     // The items a person sees: shown, in menus that are shown.
@@ -67,7 +67,7 @@ protected:
 
     os::test::TempDir settings{"ostest-shell-main"};
     Recorder user;
-    db::Interaction* previous = nullptr;
+    base::Interaction* previous = nullptr;
 };
 
 }  // namespace
@@ -270,7 +270,7 @@ TEST_F(MainWindow, TheChosenThemeChangesTheLookAndComesBack)
         EXPECT_EQ(main.theme(), c.theme);
         EXPECT_TRUE(main.findItem(QString("mnuTema") + c.theme)->isChecked());
         EXPECT_EQ(QApplication::style()->name().toLower(), style.toLower());
-        EXPECT_EQ(db::Settings::current().integer(db::SettingsScope::User, TpraMainForm::baseKey(),
+        EXPECT_EQ(platform::Settings::current().integer(platform::SettingsScope::User, TpraMainForm::baseKey(),
                                                   c.theme == QString("OfficeXP") ? "TemaXP" : QString("Tema") + c.theme, 0),
                   1);
     }

@@ -3,7 +3,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 
-#include "db/secrets.h"
+#include "platform/secrets.h"
 #include "shell/changepassword.h"
 #include "shell/izmloz.h"
 
@@ -52,15 +52,15 @@ TEST_F(ShellServer, LoginPasswordChange)
         EXPECT_EQ(dlg.btnOKClick(), c.changed);
         EXPECT_EQ(user.last(), c.message);
         const std::string stored = storedLogin(*install, kAnaId);
-        EXPECT_TRUE(db::isPasswordHash(stored));
-        EXPECT_EQ(db::verifyPassword("nova1", stored), c.changed);
-        EXPECT_EQ(db::verifyPassword("ana123", stored), !c.changed);
+        EXPECT_TRUE(platform::isPasswordHash(stored));
+        EXPECT_EQ(platform::verifyPassword("nova1", stored), c.changed);
+        EXPECT_EQ(platform::verifyPassword("ana123", stored), !c.changed);
     }
 }
 
 TEST_F(ShellServer, TheInitialPasswordMustBeReplaced)
 {
-    const std::string initial = install->inst->secret(db::SecretStore::kInitialUserPassword);
+    const std::string initial = install->inst->secret(platform::SecretStore::kInitialUserPassword);
     install->inst->setLoginPassword(kAnaId, initial);
     Client& client = newClient();
     shell::TIzmLoz dlg(client.dm->context(), kAnaId, 2);
@@ -74,12 +74,12 @@ TEST_F(ShellServer, TheInitialPasswordMustBeReplaced)
     dlg.newField()->setText("moja1");
     dlg.confirmField()->setText("moja1");
     EXPECT_TRUE(dlg.btnOKClick());
-    EXPECT_TRUE(db::verifyPassword("moja1", storedLogin(*install, kAnaId)));
+    EXPECT_TRUE(platform::verifyPassword("moja1", storedLogin(*install, kAnaId)));
 }
 
 TEST_F(ShellServer, StoredPasswordChange)
 {
-    const QString stored = db::scramblePassword("Staro-Lozinka1");
+    const QString stored = platform::scramblePassword("Staro-Lozinka1");
     struct Case {
         QString stored;
         const char* old;
@@ -106,7 +106,7 @@ TEST_F(ShellServer, StoredPasswordChange)
         EXPECT_EQ(user.last(), c.message);
         EXPECT_EQ(dlg.changed(), c.changed);
         if (c.changed) {
-            EXPECT_EQ(db::descramblePassword(dlg.result()), dlg.newField()->text());
+            EXPECT_EQ(platform::descramblePassword(dlg.result()), dlg.newField()->text());
         }
     }
     // Fifteen characters at most, kept as typed.

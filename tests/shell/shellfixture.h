@@ -14,9 +14,9 @@
 #include <vector>
 
 #include "db/datamodule.h"
-#include "db/settings.h"
-#include "db/settingsworkstation.h"
-#include "db/sysutilinteraction.h"
+#include "platform/settings.h"
+#include "platform/settingsworkstation.h"
+#include "base/interaction.h"
 #include "fb/statement.h"
 #include "shell/loginflow.h"
 #include "support/fbenv.h"
@@ -40,16 +40,16 @@ inline bool waitFor(const std::function<bool()>& done, int ms = 15000)
 }
 
 // Records what the program tells the user; answers questions from a script.
-class RecordingUser : public db::Interaction {
+class RecordingUser : public base::Interaction {
 public:
     struct Shown {
-        db::MessageKind kind;
+        base::MessageKind kind;
         QString text;
     };
     std::vector<Shown> shown;
     std::deque<std::optional<QString>> textAnswers;
 
-    void message(db::MessageKind kind, const QString& text, const QString& = {}) override
+    void message(base::MessageKind kind, const QString& text, const QString& = {}) override
     {
         shown.push_back({kind, text});
     }
@@ -80,20 +80,20 @@ protected:
     void SetUp() override
     {
         ensureApplication<QApplication>();
-        db::Settings::setCurrent(db::SettingsLocation::inFolder(QString::fromStdString(settingsDir.path().string())));
-        previous = db::Interaction::install(&user);
+        platform::Settings::setCurrent(platform::SettingsLocation::inFolder(QString::fromStdString(settingsDir.path().string())));
+        previous = base::Interaction::install(&user);
         install = std::make_unique<TestInstallation>(true);
-        db::setSessionServerName(QString::fromStdString(install->inst->dir().string()));
+        platform::setSessionServerName(QString::fromStdString(install->inst->dir().string()));
         // A server account of this run only: runs in parallel do not meet.
         account = "OS" + std::to_string(QRandomGenerator::global()->bounded(100000, 999999));
-        install->inst->addPerson(cli::Person{kAnaId, "Ana Anic", account, kAnaLogin, kAnaPassword, "", "", 0});
+        install->inst->addPerson(admin::Person{kAnaId, "Ana Anic", account, kAnaLogin, kAnaPassword, "", "", 0});
     }
 
     void TearDown() override
     {
         modules.clear();
-        db::Interaction::install(previous);
-        db::setSessionServerName({});
+        base::Interaction::install(previous);
+        platform::setSessionServerName({});
     }
 
     // A data module of a running client and its login flow.
@@ -128,7 +128,7 @@ protected:
 
     TempDir settingsDir{"ostest-shell-settings"};
     RecordingUser user;
-    db::Interaction* previous = nullptr;
+    base::Interaction* previous = nullptr;
     std::unique_ptr<TestInstallation> install;
     std::string account;
     std::deque<Client> modules;

@@ -2,7 +2,7 @@
 
 #include <chrono>
 
-#include "db/money.h"
+#include "base/money.h"
 #include "fb/value.h"
 
 namespace os::test {
@@ -13,9 +13,9 @@ inline fb::Date dt(int y, unsigned m, unsigned d)
     return std::chrono::year{y} / std::chrono::month{m} / std::chrono::day{d};
 }
 
-inline db::Money m(const char* text)
+inline base::Money m(const char* text)
 {
-    return *db::Money::parse(text);
+    return *base::Money::parse(text);
 }
 
 }  // namespace os::test

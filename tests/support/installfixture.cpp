@@ -6,7 +6,7 @@ namespace os::test {
 
 TestInstallation::TestInstallation(bool onServer, const std::string& company, int year)
 {
-    cli::InitOptions o;
+    admin::InitOptions o;
     o.dir = dir.path() / "inst";
     o.company = company;
     o.year = year;
@@ -14,7 +14,7 @@ TestInstallation::TestInstallation(bool onServer, const std::string& company, in
         o.server = privateServer().host;
         o.serverPassword = privateServer().password;
     }
-    inst = std::make_unique<cli::Installation>(cli::Installation::create(o));
+    inst = std::make_unique<admin::Installation>(admin::Installation::create(o));
     work = inst->aliases().front();
 }
 

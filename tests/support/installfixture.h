@@ -3,7 +3,7 @@
 #include <memory>
 #include <string>
 
-#include "cli/installation.h"
+#include "admin/installation.h"
 #include "support/testenv.h"
 
 namespace os::test {
@@ -14,8 +14,8 @@ struct TestInstallation {
     explicit TestInstallation(bool onServer = false, const std::string& company = "Test d.o.o.", int year = 2026);
 
     TempDir dir{"ostest-inst"};
-    std::unique_ptr<cli::Installation> inst;
-    cli::AliasInfo work;
+    std::unique_ptr<admin::Installation> inst;
+    admin::AliasInfo work;
 
     fb::Attachment attachWork() const { return inst->attachWork(work); }
     fb::Attachment attachConfig() const { return inst->attachConfig(); }

@@ -8,15 +8,15 @@
 #include <utility>
 #include <vector>
 
-#include "db/sysutilinteraction.h"
+#include "base/interaction.h"
 
 namespace os::test {
 
 // Stands in for the user at the message boxes: answers questions from a
 // queue (Yes when it is empty) and keeps every message shown.
-class ScriptedUser : public db::Interaction {
+class ScriptedUser : public base::Interaction {
 public:
-    void message(db::MessageKind kind, const QString& text, const QString& = {}) override
+    void message(base::MessageKind kind, const QString& text, const QString& = {}) override
     {
         messages.push_back({kind, text});
     }
@@ -32,7 +32,7 @@ public:
     std::optional<QString> askText(const QString&, const QString&, const QString& value) override { return value; }
     void setBusy(bool) override {}
 
-    QStringList texts(db::MessageKind kind) const
+    QStringList texts(base::MessageKind kind) const
     {
         QStringList out;
         for (const auto& [k, t] : messages)
@@ -40,7 +40,7 @@ public:
                 out << t;
         return out;
     }
-    bool saw(db::MessageKind kind, const QString& text) const { return texts(kind).contains(text); }
+    bool saw(base::MessageKind kind, const QString& text) const { return texts(kind).contains(text); }
     // Every message, for failure output.
     QString all() const
     {
@@ -50,7 +50,7 @@ public:
         return out.join(QStringLiteral(" | "));
     }
 
-    std::vector<std::pair<db::MessageKind, QString>> messages;
+    std::vector<std::pair<base::MessageKind, QString>> messages;
     QStringList questions;
     std::deque<bool> answers;
 };

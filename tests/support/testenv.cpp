@@ -1,6 +1,7 @@
 #include "support/testenv.h"
 
 #include <cstdlib>
+#include <memory>
 #include <random>
 #include <stdexcept>
 
@@ -26,6 +27,29 @@ TempDir::~TempDir()
     if (!std::getenv("OS_KEEP_TEMP"))
         std::filesystem::remove_all(path_, ec);
 }
+
+namespace {
+
+// Every test process gets settings of its own (ctest runs each test in its
+// own process), so no test reads what another one stored. The folder goes
+// when the process ends.
+struct OwnSettingsFolder {
+    std::unique_ptr<TempDir> dir;
+    OwnSettingsFolder()
+    {
+        if (std::getenv("OS_SETTINGS_DIR"))
+            return;
+        dir = std::make_unique<TempDir>("os-test-settings");
+        const std::string path = dir->path().string();
+        ::setenv("OS_SETTINGS_DIR", path.c_str(), 1);
+        ::setenv("XDG_CONFIG_HOME", (path + "/config").c_str(), 1);
+        ::setenv("XDG_DATA_HOME", (path + "/data").c_str(), 1);
+        ::setenv("XDG_CACHE_HOME", (path + "/cache").c_str(), 1);
+    }
+};
+const OwnSettingsFolder ownSettingsFolder;
+
+}  // namespace
 
 std::filesystem::path sourceDir()
 {

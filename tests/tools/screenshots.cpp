@@ -30,8 +30,8 @@
 #include "assets/osedit.h"
 #include "assets/osnovsred.h"
 #include "db/datamodule.h"
-#include "db/settings.h"
-#include "db/settingsworkstation.h"
+#include "platform/settings.h"
+#include "platform/settingsworkstation.h"
 #include "fb/statement.h"
 #include "fb/transaction.h"
 #include "shell/loginflow.h"
@@ -89,8 +89,8 @@ int main(int argc, char** argv)
         return fail("os-admin demo failed:", admin);
 
     // As the client does with --installation, before the first Firebird call.
-    os::db::useInstallationFirebird(std::filesystem::path(demo.toStdString()));
-    os::db::setSessionServerName(demo);
+    os::platform::useInstallationFirebird(std::filesystem::path(demo.toStdString()));
+    os::platform::setSessionServerName(demo);
     const QString configDatabase =
         QSettings(demo + QStringLiteral("/installation.ini"), QSettings::IniFormat)
             .value(QStringLiteral("installation/config_database"))
@@ -99,13 +99,13 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     // The pictures show the windows as they come new, whatever this
     // workstation remembers.
-    os::db::Settings::setCurrent(os::db::SettingsLocation::inFolder(tmp.filePath(QStringLiteral("settings"))));
+    os::platform::Settings::setCurrent(os::platform::SettingsLocation::inFolder(tmp.filePath(QStringLiteral("settings"))));
     os::assets::registerAssetWindows();
 
     os::db::DataModule dm;
     os::shell::LoginFlow flow(dm);
     flow.setConfigDatabase(configDatabase.toStdString(),
-                           os::db::Credentials{"SYSDBA", os::db::getSysPassword().toStdString(), {}});
+                           os::db::Credentials{"SYSDBA", os::platform::getSysPassword().toStdString(), {}});
     flow.prepare();
     const auto answer = flow.submit(kUser, kPassword, flow.preferredAlias());
     if (answer.outcome != os::shell::LoginFlow::Outcome::Accepted || !flow.afterLogin())

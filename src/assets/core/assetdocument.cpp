@@ -31,10 +31,10 @@ Params docKey(int kind, std::int64_t number)
     return {{"VRDOK", std::int64_t{kind}}, {"BRDOK", number}};
 }
 
-db::Money money(const fb::Value& v)
+base::Money money(const fb::Value& v)
 {
     auto d = fb::toDecimal(v, 2);
-    return d ? db::Money::fromDecimal(*d) : db::Money{};
+    return d ? base::Money::fromDecimal(*d) : base::Money{};
 }
 
 DocumentOutcome fail(DocumentStatus status, std::string message = {})
@@ -188,10 +188,10 @@ ItemValues pickerItemValues(int kind, const PickedAsset& a, const ItemEntry& e)
     const int kol = e.kol.value_or(1);
     const int rashkol = e.rashkol.value_or(1);
     const fb::Decimal koef = e.koef ? e.koef->rescaled(3) : (kind == 202 ? fb::Decimal{0, 3} : bookRate);
-    const db::Money ulaganje = e.ulaganje.value_or(db::Money{});
-    const db::Money nabvred = e.nabvred.value_or(appraisal ? a.nabvred : db::Money{});
-    const db::Money otpvred = e.otpvred.value_or(appraisal ? a.otpvred : db::Money{});
-    const db::Money pOtpvred = e.pOtpvred.value_or(appraisal ? a.otpvred : db::Money{});
+    const base::Money ulaganje = e.ulaganje.value_or(base::Money{});
+    const base::Money nabvred = e.nabvred.value_or(appraisal ? a.nabvred : base::Money{});
+    const base::Money otpvred = e.otpvred.value_or(appraisal ? a.otpvred : base::Money{});
+    const base::Money pOtpvred = e.pOtpvred.value_or(appraisal ? a.otpvred : base::Money{});
 
     ItemValues v;
     v.koef = bookRate;

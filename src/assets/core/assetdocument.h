@@ -5,7 +5,7 @@
 #include <string>
 
 #include "db/dbcontext.h"
-#include "db/money.h"
+#include "base/money.h"
 #include "fb/value.h"
 
 namespace os::assets {
@@ -27,7 +27,7 @@ struct DocumentHeader {
     std::optional<fb::Date> datum;
     std::string opis;
     std::optional<int> zapid;
-    db::Money duguje, potrazuje, pretdug, pretpot;
+    base::Money duguje, potrazuje, pretdug, pretpot;
     int konacni = 0;
     int flag = 0;  // 1 = locked
 };
@@ -83,7 +83,7 @@ struct PickedAsset {
     std::string ib;
     std::string amg;
     int kom = 0;
-    db::Money nabvred, otpvred;
+    base::Money nabvred, otpvred;
     fb::Decimal bookRate{0, 2};  // AMG.STOPA of the asset's group, 0 without one
 };
 
@@ -92,7 +92,7 @@ struct PickedAsset {
 struct ItemEntry {
     std::optional<int> kol, rashkol;
     std::optional<fb::Decimal> koef;
-    std::optional<db::Money> ulaganje, nabvred, otpvred, pOtpvred;
+    std::optional<base::Money> ulaganje, nabvred, otpvred, pOtpvred;
 };
 
 // The values of a new item by kind (the rest keep the new-item defaults).
@@ -100,7 +100,7 @@ struct ItemValues {
     int kol = 1;
     int rashkol = 0;
     fb::Decimal koef{0, 3};
-    db::Money ulaganje, nabvred, otpvred, pOtpvred;
+    base::Money ulaganje, nabvred, otpvred, pOtpvred;
 };
 ItemValues pickerItemValues(int kind, const PickedAsset& asset, const ItemEntry& entry);
 

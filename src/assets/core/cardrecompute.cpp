@@ -5,7 +5,7 @@
 #include <stdexcept>
 
 #include "db/dbfunctions.h"
-#include "db/progress.h"
+#include "base/progress.h"
 #include "fb/error.h"
 #include "fb/statement.h"
 
@@ -405,8 +405,8 @@ RecomputeSummary runLoop(fb::Attachment& work, const std::vector<std::string>& i
 {
     RecomputeSummary sum;
     sum.assets = static_cast<int>(ibs.size());
-    db::ProgressGuard hide;
-    db::showProgress(title, recomputeText::kRunning, true, true, 0, sum.assets, 1);
+    base::ProgressGuard hide;
+    base::showProgress(title, recomputeText::kRunning, true, true, 0, sum.assets, 1);
     CardRecomputer recomputer(work, mode);
     // Short enough that other users rarely meet a held row, long enough that
     // the commits stop dominating.
@@ -424,7 +424,7 @@ RecomputeSummary runLoop(fb::Attachment& work, const std::vector<std::string>& i
         }
     };
     for (const std::string& ib : ibs) {
-        if (db::progressStopped()) {
+        if (base::progressStopped()) {
             sum.stopped = true;
             break;
         }
@@ -454,7 +454,7 @@ RecomputeSummary runLoop(fb::Attachment& work, const std::vector<std::string>& i
             }
             messages.warning(recomputeText::invalidCardContinues(qib));
         }
-        db::stepProgress(recomputeText::stepText(qib));
+        base::stepProgress(recomputeText::stepText(qib));
     }
     commitPending();
     return sum;

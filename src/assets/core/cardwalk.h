@@ -5,12 +5,12 @@
 #include <optional>
 #include <vector>
 
-#include "db/money.h"
+#include "base/money.h"
 #include "fb/value.h"
 
 namespace os::assets {
 
-using db::Money;
+using base::Money;
 
 // Document kinds of the asset side (OSDOK.VRDOK).
 namespace kind {

@@ -152,7 +152,7 @@ ItemAttempt addOne(fb::Attachment& work, int vrdok, std::int64_t brdok, const st
 }  // namespace
 
 MassAddResult massAddItems(fb::Attachment& work, int vrdok, std::int64_t brdok, const std::vector<std::string>& ibs,
-                           db::Progress& progress, int attempts)
+                           base::Progress& progress, int attempts)
 {
     MassAddResult res;
     res.selected = static_cast<int>(ibs.size());

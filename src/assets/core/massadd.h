@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "db/dbfunctions.h"
-#include "db/progress.h"
+#include "base/progress.h"
 #include "fb/attachment.h"
 #include "fb/value.h"
 
@@ -75,6 +75,6 @@ struct MassAddResult {
 // adds nothing. Progress: a bar over the assets with Stop, tested before
 // each asset.
 MassAddResult massAddItems(fb::Attachment& work, int vrdok, std::int64_t brdok, const std::vector<std::string>& ibs,
-                           db::Progress& progress, int attempts = 20);
+                           base::Progress& progress, int attempts = 20);
 
 }  // namespace os::assets

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "assets/core/cardwalk.h"
-#include "db/money.h"
+#include "base/money.h"
 #include "fb/attachment.h"
 #include "fb/value.h"
 

@@ -12,7 +12,7 @@
 #include "db/dataset.h"
 #include "db/datasetsql.h"
 #include "db/dbcontext.h"
-#include "db/settings.h"
+#include "platform/settings.h"
 #include "fb/attachment.h"
 #include "fb/statement.h"
 #include "fb/transaction.h"
@@ -505,14 +505,14 @@ int ReportRunner::run(const ReportRunOptions& o, ReportRunInfo* info)
         bool remember = false;
         QString savedFolder;
         if (cx_.settings) {
-            remember = cx_.settings->text(db::SettingsScope::User, kUserParams, QStringLiteral("pamti_stampac")) ==
+            remember = cx_.settings->text(platform::SettingsScope::User, kUserParams, QStringLiteral("pamti_stampac")) ==
                        QLatin1String("1");
-            savedFolder = cx_.settings->text(db::SettingsScope::User, kUserParams, QStringLiteral("stampe_dir"));
+            savedFolder = cx_.settings->text(platform::SettingsScope::User, kUserParams, QStringLiteral("stampe_dir"));
         }
         const QString valueName = QString::number(o.reportNumber) + QStringLiteral("Name");
         QString printer;
         if (remember && o.ask)
-            printer = cx_.settings->text(db::SettingsScope::Machine, kPrinterKey, valueName);
+            printer = cx_.settings->text(platform::SettingsScope::Machine, kPrinterKey, valueName);
 
         const bool laidOut = engine.prepare();
         out.pages = engine.pageCount();
@@ -526,7 +526,7 @@ int ReportRunner::run(const ReportRunOptions& o, ReportRunInfo* info)
                 return finish(-1);
             const QString chosen = cx_.output->preview(engine, title, printer, copies);
             if (remember && !chosen.isEmpty())
-                cx_.settings->setValue(db::SettingsScope::Machine, kPrinterKey, valueName, chosen);
+                cx_.settings->setValue(platform::SettingsScope::Machine, kPrinterKey, valueName, chosen);
             break;
         }
         case ReportMode::Text:
@@ -583,7 +583,7 @@ int ReportRunner::run(const ReportRunOptions& o, ReportRunInfo* info)
             }
             const auto used = cx_.output->print(engine, o.ask ? printer : QString(), copies, o.ask);
             if (used && remember && o.ask && !used->isEmpty())
-                cx_.settings->setValue(db::SettingsScope::Machine, kPrinterKey, valueName, *used);
+                cx_.settings->setValue(platform::SettingsScope::Machine, kPrinterKey, valueName, *used);
             break;
         }
         }

@@ -23,8 +23,11 @@ class Attachment;
 namespace os::db {
 class Dataset;
 class MessageSink;
+}
+
+namespace os::platform {
 class Settings;
-}  // namespace os::db
+}
 
 namespace os::reports {
 
@@ -70,7 +73,7 @@ struct ReportRunContext {
     fb::Attachment* config = nullptr;  // REPORT, COMPONENT, SQLTEXT
     fb::Attachment* work = nullptr;    // CUST_REPORT, PARAMETRI, NEW_STAMPAID, the report data
     db::MessageSink* messages = nullptr;
-    db::Settings* settings = nullptr;  // printer memory and the saved-prints folder; none: both off
+    platform::Settings* settings = nullptr;  // printer memory and the saved-prints folder; none: both off
     ReportOutput* output = nullptr;    // none: no printer, no preview, no dialogs
     // The installation's report folder: the only place SQL files and pictures
     // named in definitions are read from.

@@ -1,0 +1,520 @@
+#include "admin/installation.h"
+
+#include <QDate>
+#include <QSettings>
+#include <QString>
+
+#include <cstdlib>
+#include <fstream>
+#include <regex>
+
+#include "admin/standardreports.h"
+#include "admin/schemaapplier.h"
+#include "platform/settingsworkstation.h"
+#include "platform/sysutil.h"
+#include "updates/versioncheck.h"
+#include "fb/sqllex.h"
+#include "fb/statement.h"
+
+namespace fs = std::filesystem;
+
+namespace os::admin {
+
+namespace {
+
+const char* kFbLib = "/usr/lib/x86_64-linux-gnu/firebird/3.0";
+const char* kSettingsFile = "installation.ini";
+const char* kSecretsFile = "secrets.conf";
+constexpr int kModule = 2;
+constexpr int kCustomer = 1;
+
+
+std::string upper(std::string s)
+{
+    for (auto& c : s)
+        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return s;
+}
+
+void writeFile(const fs::path& file, const std::string& text)
+{
+    std::ofstream out(file, std::ios::trunc);
+    out << text;
+    if (!out)
+        throw AdminError("Ne mogu da upisem fajl " + file.string());
+}
+
+// The private Firebird configuration of an installation: SuperClassic so that
+// the client, os-admin and a server can share the files; the configuration
+// database published as DovedaDOZ.
+void writeFirebirdFolder(const fs::path& dir, const fs::path& configDb)
+{
+    const fs::path fbDir = dir / "firebird";
+    fs::create_directories(fbDir / "lock");
+    for (const char* f : {"plugins", "intl", "firebird.msg", "plugins.conf"}) {
+        std::error_code ec;
+        fs::create_symlink(fs::path(kFbLib) / f, fbDir / f, ec);
+        if (ec && !fs::exists(fbDir / f))
+            throw AdminError("Ne mogu da napravim vezu " + (fbDir / f).string() + ": " + ec.message());
+    }
+    writeFile(fbDir / "firebird.conf", "ServerMode = SuperClassic\nUdfAccess = None\n");
+    writeFile(fbDir / "databases.conf", "DovedaDOZ = " + configDb.string() + "\n");
+}
+
+std::int64_t nextId(fb::Transaction& tr, const std::string& table, const std::string& column)
+{
+    const auto v = fb::selectValue(tr, "SELECT COALESCE(MAX(" + column + "), 0) + 1 FROM " + table);
+    return fb::toInt(*v).value_or(1);
+}
+
+// Removes what a failed command made: files it created and, when the command
+// made the folder itself, the folder.
+struct Undo {
+    fs::path dir;
+    bool dirCreated = false;
+    std::vector<std::function<void()>> steps;
+    bool armed = true;
+
+    ~Undo()
+    {
+        if (!armed)
+            return;
+        for (auto it = steps.rbegin(); it != steps.rend(); ++it) {
+            try {
+                (*it)();
+            } catch (...) {
+            }
+        }
+        std::error_code ec;
+        if (dirCreated) {
+            fs::remove_all(dir, ec);
+        } else if (!dir.empty() && fs::is_directory(dir, ec)) {
+            for (const auto& entry : fs::directory_iterator(dir, ec))
+                fs::remove_all(entry.path(), ec);
+        }
+    }
+};
+
+bool validAccount(const std::string& s)
+{
+    static const std::regex re("^[A-Z][A-Z0-9_]{0,30}$");
+    return std::regex_match(s, re);
+}
+
+// Creates a database and applies its schema with forced writes off (hundreds
+// of small commits), then turns them on for its life in use.
+// A database that existed before is never registered for removal.
+fb::Attachment createWithSchema(fb::ConnectParams params, DatabaseKind kind,
+                                const std::function<void(const std::string&)>& log, Undo& undo)
+{
+    params.forcedWrites = false;
+    {
+        auto att = fb::Attachment::create(params);
+        undo.steps.push_back([params] { fb::Attachment::attach(params).drop(); });
+        applySchema(att, kind, log);
+    }
+    params.forcedWrites = true;
+    return fb::Attachment::attach(params);
+}
+
+}  // namespace
+
+std::string fileNamePart(const std::string& name)
+{
+    const QString folded = QString::fromStdString(name)
+                               .replace(QStringLiteral("đ"), QStringLiteral("dj"))
+                               .replace(QStringLiteral("Đ"), QStringLiteral("Dj"))
+                               .normalized(QString::NormalizationForm_KD);
+    std::string out;
+    for (QChar c : folded) {
+        if (c.unicode() < 128 && c.isLetterOrNumber())
+            out += static_cast<char>(std::tolower(c.toLatin1()));
+        else if ((c.isSpace() || c == '_' || c == '-' || c == '.') && !out.empty() && out.back() != '_')
+            out += '_';
+    }
+    while (!out.empty() && out.back() == '_')
+        out.pop_back();
+    if (out.size() > 40)
+        out.resize(40);
+    return out.empty() ? "firma" : out;
+}
+
+
+fb::ConnectParams Installation::adminParams(const std::string& database) const
+{
+    fb::ConnectParams p;
+    p.database = database;
+    p.user = "SYSDBA";
+    p.password = secret(platform::SecretStore::kSysPass);
+    return p;
+}
+
+std::string Installation::secret(std::string_view key) const
+{
+    auto v = secrets_.get(key);
+    if (!v)
+        throw AdminError("U fajlu tajni instalacije nema vrednosti " + std::string(key));
+    return *v;
+}
+
+fb::Attachment Installation::attachConfig() const
+{
+    return fb::Attachment::attach(adminParams(configConnection_));
+}
+
+fb::Attachment Installation::attachWork(const AliasInfo& alias) const
+{
+    return fb::Attachment::attach(adminParams(alias.connection));
+}
+
+std::string Installation::databaseFileFor(const std::string& company, int year) const
+{
+    return (fs::path(dataDir_) / (fileNamePart(company) + "_" + std::to_string(year) + ".fdb")).string();
+}
+
+Installation Installation::create(const InitOptions& options, const std::function<void(const std::string&)>& log)
+{
+    if (options.dir.empty())
+        throw AdminError("Folder instalacije nije zadat.");
+    const int year = options.year ? options.year : QDate::currentDate().year();
+    if (year < 1990 || year > 2200)
+        throw AdminError("Neispravna godina: " + std::to_string(year));
+    if (options.company.empty())
+        throw AdminError("Naziv preduzeca nije zadat.");
+
+    const fs::path dir = fs::absolute(options.dir).lexically_normal();
+    Undo undo;
+    std::error_code ec;
+    if (fs::exists(dir, ec)) {
+        if (!fs::is_directory(dir, ec) || !fs::is_empty(dir, ec))
+            throw AdminError("Folder " + dir.string() + " vec postoji i nije prazan.");
+    } else {
+        fs::create_directories(dir, ec);
+        if (ec)
+            throw AdminError("Ne mogu da napravim folder " + dir.string() + ": " + ec.message());
+        undo.dirCreated = true;
+    }
+    undo.dir = dir;
+
+    Installation inst;
+    inst.dir_ = dir;
+    inst.server_ = options.server.value_or("");
+    try {
+        fs::create_directories(dir / "data");
+        fs::create_directories(dir / "backup");
+        inst.dataDir_ = options.dataDir ? fs::absolute(*options.dataDir).string() : (dir / "data").string();
+        const fs::path configFile = fs::path(inst.dataDir_) / "config.fdb";
+        writeFirebirdFolder(dir, configFile);
+        inst.configConnection_ =
+            inst.embedded() ? configFile.string() : inst.server_ + ":" + configFile.string();
+
+        if (!inst.embedded() && options.serverPassword.empty())
+            throw AdminError("Lozinka administratora servera nije zadata (ISC_PASSWORD ili --password-file).");
+        inst.secrets_.set(std::string(platform::SecretStore::kSysPass),
+                          inst.embedded() ? platform::generateSecret() : options.serverPassword);
+        inst.secrets_.set(std::string(platform::SecretStore::kInstallationSecret), platform::generateSecret());
+        inst.secrets_.set(std::string(platform::SecretStore::kInitialUserPassword), platform::generateLoginPassword());
+        inst.secrets_.save(dir / kSecretsFile);
+
+        QSettings settings(QString::fromStdString((dir / kSettingsFile).string()), QSettings::IniFormat);
+        settings.beginGroup("installation");
+        settings.setValue("mode", inst.embedded() ? "embedded" : "server");
+        settings.setValue("server", QString::fromStdString(inst.server_));
+        settings.setValue("data_dir", QString::fromStdString(inst.dataDir_));
+        settings.setValue("config_database", QString::fromStdString(inst.configConnection_));
+        settings.endGroup();
+        settings.sync();
+        if (settings.status() != QSettings::NoError)
+            throw AdminError("Ne mogu da upisem podesavanja instalacije.");
+
+        platform::useInstallationFirebird(dir);
+        if (log)
+            log("Konfiguraciona baza: " + inst.configConnection_);
+        {
+            auto config =
+                createWithSchema(inst.adminParams(inst.configConnection_), DatabaseKind::Config, log, undo);
+
+            auto tr = config.start(fb::TxMode::Write);
+            fb::Statement(tr, "INSERT INTO PARAMETRI (NAZIV, VREDNOST) VALUES ('custid', :V)")
+                .set("V", std::to_string(kCustomer))
+                .execute();
+            fb::Statement(tr, "INSERT INTO FIRMA (CUST_ID, LINKED_CUST_ID, ALIAS_IL, REPORT_IL) VALUES (:C, :C, 0, 0)")
+                .set("C", std::int64_t{kCustomer})
+                .execute();
+            tr.commit();
+            loadStandardReports(config, log);
+            inst.publishOfficialLibrary(config);
+        }
+        // The administrator: ZAPID 0, working through the server's SYSDBA account.
+        inst.addPerson(Person{0, "Administrator", "SYSDBA", "ADMIN",
+                              inst.secret(platform::SecretStore::kInitialUserPassword), "", "", 0});
+        inst.addCompany(options.company, year, log);
+        undo.armed = false;
+        return inst;
+    } catch (const AdminError&) {
+        throw;
+    } catch (const fb::Error& e) {
+        throw AdminError(std::string("Greska baze podataka: ") + e.what());
+    } catch (const std::exception& e) {
+        throw AdminError(e.what());
+    }
+}
+
+Installation Installation::open(const fs::path& dirArg)
+{
+    const fs::path dir = fs::absolute(dirArg).lexically_normal();
+    if (!fs::exists(dir / kSettingsFile))
+        throw AdminError("Folder " + dir.string() + " nije instalacija (nema " + kSettingsFile + ").");
+    Installation inst;
+    inst.dir_ = dir;
+    try {
+        inst.secrets_ = platform::SecretStore::load(dir / kSecretsFile);
+    } catch (const std::exception& e) {
+        throw AdminError(e.what());
+    }
+    QSettings settings(QString::fromStdString((dir / kSettingsFile).string()), QSettings::IniFormat);
+    settings.beginGroup("installation");
+    inst.server_ = settings.value("server").toString().toStdString();
+    inst.dataDir_ = settings.value("data_dir").toString().toStdString();
+    inst.configConnection_ = settings.value("config_database").toString().toStdString();
+    if (inst.configConnection_.empty())
+        throw AdminError("Podesavanja instalacije ne navode konfiguracionu bazu.");
+    platform::useInstallationFirebird(dir);
+    return inst;
+}
+
+std::vector<AliasInfo> Installation::aliases() const
+{
+    auto config = attachConfig();
+    auto tr = config.start(fb::TxMode::Read);
+    fb::Statement st(tr, "SELECT ID, IME, STAZA FROM ALIAS ORDER BY ID");
+    std::vector<AliasInfo> out;
+    st.open();
+    while (st.fetch())
+        out.push_back({static_cast<int>(st.getInt("ID").value_or(0)), st.getText("IME").value_or(""),
+                       st.getText("STAZA").value_or("")});
+    return out;
+}
+
+AliasInfo Installation::addCompany(const std::string& company, int year,
+                                   const std::function<void(const std::string&)>& log)
+{
+    if (company.empty())
+        throw AdminError("Naziv preduzeca nije zadat.");
+    if (year < 1990 || year > 2200)
+        throw AdminError("Neispravna godina: " + std::to_string(year));
+    const std::string file = databaseFileFor(company, year);
+    if (embedded() && fs::exists(file))
+        throw AdminError("Radna baza " + file + " vec postoji.");
+    const std::string connection = embedded() ? file : server_ + ":" + file;
+    const std::string aliasName = company.substr(0, 50) + " " + std::to_string(year);
+
+    Undo undo;  // folder left alone: only the steps are undone
+    try {
+        auto config = attachConfig();
+        {
+            auto tr = config.start(fb::TxMode::Read);
+            const auto n = fb::selectValue(tr, "SELECT COUNT(*) FROM ALIAS WHERE IME = :IME", {{"IME", aliasName}});
+            if (fb::toInt(*n).value_or(0) > 0)
+                throw AdminError("Baza \"" + aliasName + "\" je vec registrovana.");
+        }
+        if (log)
+            log("Radna baza: " + connection);
+        auto work = createWithSchema(adminParams(connection), DatabaseKind::Work, log, undo);
+        {
+            auto tr = work.start(fb::TxMode::Write);
+            fb::Statement(tr, "INSERT INTO FIRMA (NAZIV, EKSPID, CUST_ID, DRZAVAID) VALUES (:N, 0, :C, 0)")
+                .set("N", company.substr(0, 50))
+                .set("C", std::int64_t{kCustomer})
+                .execute();
+            fb::Statement(tr, "UPDATE PARAMETRI SET VREDNOST = :V WHERE NAZIV = 'godina'")
+                .set("V", std::to_string(year))
+                .execute();
+            tr.commit();
+        }
+        AliasInfo alias;
+        alias.name = aliasName;
+        alias.connection = connection;
+        {
+            auto tr = config.start(fb::TxMode::Write);
+            alias.id = static_cast<int>(nextId(tr, "ALIAS", "ID"));
+            fb::Statement(tr, "INSERT INTO ALIAS (ID, IME, STAZA, CUST_ID, TRIG_ACTIV, MULTIUSER, ERRORS, VERSION) "
+                              "VALUES (:ID, :IME, :STAZA, :C, 1, 1, 0, :V)")
+                .set("ID", std::int64_t{alias.id})
+                .set("IME", aliasName)
+                .set("STAZA", connection)
+                .set("C", std::int64_t{kCustomer})
+                .set("V", std::to_string(schemaVersion(work)))
+                .execute();
+            tr.commit();
+        }
+        undo.steps.push_back([this, id = alias.id] {
+            auto c = attachConfig();
+            auto tr = c.start(fb::TxMode::Write);
+            fb::Statement(tr, "DELETE FROM ALIAS WHERE ID = :ID").set("ID", std::int64_t{id}).execute();
+            tr.commit();
+        });
+        // Everyone who already works here may open the new database too.
+        std::vector<std::string> accounts;
+        {
+            auto tr = config.start(fb::TxMode::Read);
+            fb::Statement st(tr, "SELECT DISTINCT KORISNIK FROM ZAPOSLENI WHERE KORISNIK IS NOT NULL AND GRUPA = 0");
+            st.open();
+            while (st.fetch())
+                accounts.push_back(upper(st.getText("KORISNIK").value_or("")));
+        }
+        for (const auto& a : accounts)
+            if (a != "SYSDBA" && validAccount(a))
+                work.executeImmediate("GRANT SVA_PRAVA TO USER " + fb::quoteIdentifier(a), fb::TxMode::Write);
+        undo.armed = false;
+        return alias;
+    } catch (const AdminError&) {
+        throw;
+    } catch (const fb::Error& e) {
+        throw AdminError(std::string("Greska baze podataka: ") + e.what());
+    }
+}
+
+void Installation::addPerson(const Person& person)
+{
+    const std::string account = upper(person.account);
+    const std::string login = upper(person.login);
+    if (person.group == 0 && !validAccount(account))
+        throw AdminError("Neispravno korisnicko ime na serveru: " + person.account);
+    if (!login.empty() && (login.size() > 8 || !validAccount(login)))
+        throw AdminError("Neispravno korisnicko ime za prijavu: " + person.login);
+    if (!login.empty() && (person.password.empty() || person.password.size() > 8))
+        throw AdminError("Lozinka mora imati od 1 do 8 znakova.");
+
+    auto config = attachConfig();
+    {
+        auto tr = config.start(fb::TxMode::Write);
+        fb::Statement(tr, "INSERT INTO ZAPOSLENI (ZAPID, NAZIV, KORISNIK, ORGJED, EMAIL, GRUPA, GRUPAID, "
+                          "PRAVA_GRUPE, AKTIVAN, CUST_ID) VALUES (:ID, :NAZIV, :K, :OJ, :EMAIL, :G, -1, 0, 1, :C)")
+            .set("ID", std::int64_t{person.zapid})
+            .set("NAZIV", person.name)
+            .set("K", account.empty() ? fb::Value{} : fb::Value{account})
+            .set("OJ", person.orgUnit.empty() ? fb::Value{} : fb::Value{person.orgUnit})
+            .set("EMAIL", person.email.empty() ? fb::Value{} : fb::Value{person.email})
+            .set("G", std::int64_t{person.group})
+            .set("C", std::int64_t{kCustomer})
+            .execute();
+        if (!login.empty()) {
+            fb::Statement(tr, "INSERT INTO ZAPMODUL (MODULID, ZAPID, USERNAME, LOZINKA) VALUES (:M, :ID, :U, :L)")
+                .set("M", std::int64_t{kModule})
+                .set("ID", std::int64_t{person.zapid})
+                .set("U", login)
+                .set("L", platform::hashPassword(person.password))
+                .execute();
+        }
+        tr.commit();
+    }
+    if (person.group != 0 || account == "SYSDBA")
+        return;
+    if (!embedded()) {
+        // The password is 8 lower-case letters and the name is checked above,
+        // so both may stand in the statement (user DDL takes no parameters).
+        const std::string pass = platform::deriveDbPassword(account, secret(platform::SecretStore::kInstallationSecret));
+        config.executeImmediate("CREATE OR ALTER USER " + fb::quoteIdentifier(account) + " PASSWORD '" + pass + "'",
+                                fb::TxMode::Write);
+    }
+    grantRoleEverywhere(account);
+}
+
+void Installation::setLoginPassword(int zapid, const std::string& password)
+{
+    if (password.empty() || password.size() > 8)
+        throw AdminError("Lozinka mora imati od 1 do 8 znakova.");
+    auto config = attachConfig();
+    auto tr = config.start(fb::TxMode::Write);
+    const auto changed = fb::Statement(tr, "UPDATE ZAPMODUL SET LOZINKA = :L WHERE ZAPID = :ID AND MODULID = :M")
+                             .set("L", platform::hashPassword(password))
+                             .set("ID", std::int64_t{zapid})
+                             .set("M", std::int64_t{kModule})
+                             .execute();
+    if (changed == 0)
+        throw AdminError("Korisnik " + std::to_string(zapid) + " nema prijavu za ovaj program.");
+    tr.commit();
+}
+
+void Installation::grantRoleEverywhere(const std::string& account)
+{
+    const std::string grant = "GRANT SVA_PRAVA TO USER " + fb::quoteIdentifier(account);
+    attachConfig().executeImmediate(grant, fb::TxMode::Write);
+    for (const auto& alias : aliases())
+        attachWork(alias).executeImmediate(grant, fb::TxMode::Write);
+}
+
+namespace {
+
+// The client program of this build: beside os-admin when installed, or in
+// the build tree (src/app) next to the tool's or a test's folder.
+std::filesystem::path findClientProgram()
+{
+    std::error_code ec;
+    const std::filesystem::path here = std::filesystem::read_symlink("/proc/self/exe", ec).parent_path();
+    if (ec)
+        return {};
+    for (const auto& candidate : {here / "osnovna-sredstva", here / ".." / "app" / "osnovna-sredstva",
+                                  here / ".." / "src" / "app" / "osnovna-sredstva"}) {
+        if (std::filesystem::is_regular_file(candidate, ec))
+            return std::filesystem::weakly_canonical(candidate, ec);
+    }
+    return {};
+}
+
+bool named(fb::Transaction& tr, int module)
+{
+    fb::Statement st(tr, "SELECT FAJL FROM MODUL WHERE ID = :ID");
+    st.set("ID", std::int64_t{module});
+    st.open();
+    const bool has = st.fetch() && !st.getText("FAJL").value_or("").empty();
+    st.close();
+    return has;
+}
+
+}  // namespace
+
+void Installation::publishOfficialLibrary(fb::Attachment& config) const
+{
+    auto tr = config.start(fb::TxMode::Write);
+    fb::Statement set(tr, "UPDATE MODUL SET FAJL = :F WHERE ID = :ID");
+    if (!named(tr, updates::kLibraryModule)) {
+        const std::filesystem::path folder = dir_ / "official";
+        std::filesystem::create_directories(folder);
+        const std::filesystem::path file = folder / updates::kLibraryFileName;
+        std::ofstream out(file, std::ios::binary | std::ios::trunc);
+        const QByteArray stamp = platform::versionStampBytes();
+        out.write(stamp.constData(), stamp.size());
+        out.close();
+        if (!out)
+            throw AdminError("Ne mogu da upisem " + file.string());
+        set.set("F", file.string()).set("ID", std::int64_t{updates::kLibraryModule}).execute();
+    }
+    // The program's official copy is the client this tool came with; without
+    // one the login warns as it does for any missing official copy.
+    const auto client = findClientProgram();
+    if (!client.empty() && !named(tr, 2))
+        set.set("F", client.string()).set("ID", std::int64_t{2}).execute();
+    tr.commit();
+}
+
+void Installation::upgrade(const std::function<void(const std::string&)>& log)
+{
+    auto config = attachConfig();
+    applySchema(config, DatabaseKind::Config, log);
+    loadStandardReports(config, log);
+    publishOfficialLibrary(config);
+    for (const auto& alias : aliases()) {
+        auto work = attachWork(alias);
+        applySchema(work, DatabaseKind::Work, log);
+        auto tr = config.start(fb::TxMode::Write);
+        fb::Statement(tr, "UPDATE ALIAS SET VERSION = :V WHERE ID = :ID")
+            .set("V", std::to_string(schemaVersion(work)))
+            .set("ID", std::int64_t{alias.id})
+            .execute();
+        tr.commit();
+    }
+}
+
+}  // namespace os::admin

@@ -1,0 +1,106 @@
+#pragma once
+
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/secrets.h"
+#include "fb/attachment.h"
+
+namespace os::admin {
+
+// Thrown for every refusal of the tool; the text is shown to the user as is.
+class AdminError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+struct InitOptions {
+    std::filesystem::path dir;
+    std::optional<std::string> server;  // "host[/port]"; embedded when empty
+    std::string serverPassword;         // SYSDBA of that server
+    std::optional<std::filesystem::path> dataDir;  // server-side folder of the database files
+    std::string company = "Moje preduzece";
+    int year = 0;                       // 0: this year
+};
+
+struct AliasInfo {
+    int id = 0;
+    std::string name;
+    std::string connection;
+};
+
+struct Person {
+    int zapid = 0;
+    std::string name;         // ZAPOSLENI.NAZIV
+    std::string account;      // KORISNIK: server account, upper case
+    std::string login;        // ZAPMODUL.USERNAME, upper case
+    std::string password;     // typed login password (lower case, <= 8)
+    std::string orgUnit;      // ORGJED
+    std::string email;
+    int group = 0;            // GRUPA: 0 person, 1 rights group
+};
+
+// One installation: a folder with the private Firebird configuration, the
+// settings, the secrets (owner-only), the configuration database and the
+// working databases (one per company and year).
+class Installation {
+public:
+    // Creates a new installation in an empty or missing folder. On failure
+    // nothing of it is left behind.
+    static Installation create(const InitOptions& options, const std::function<void(const std::string&)>& log = {});
+    // Opens an existing one; the Firebird configuration of the folder is put
+    // in effect for the process.
+    static Installation open(const std::filesystem::path& dir);
+
+    const std::filesystem::path& dir() const { return dir_; }
+    bool embedded() const { return server_.empty(); }
+    const std::string& server() const { return server_; }
+    std::filesystem::path backupDir() const { return dir_ / "backup"; }
+    std::string configConnection() const { return configConnection_; }
+
+    // Administrator connections.
+    fb::Attachment attachConfig() const;
+    // The official copies the file-share version check compares with: the
+    // shared data file written to official/ and the client program of this
+    // build (an administrator's choice in MODUL.FAJL is kept).
+    void publishOfficialLibrary(fb::Attachment& config) const;
+    fb::Attachment attachWork(const AliasInfo& alias) const;
+    fb::ConnectParams adminParams(const std::string& database) const;
+
+    // A new working database registered in ALIAS; returns it.
+    AliasInfo addCompany(const std::string& company, int year,
+                         const std::function<void(const std::string&)>& log = {});
+    std::vector<AliasInfo> aliases() const;
+
+    // Adds a person or rights group with its login for this program and, for a
+    // person, the server account with the role on every database.
+    void addPerson(const Person& person);
+
+    // Sets the login password of a person for this program (stored hashed).
+    void setLoginPassword(int zapid, const std::string& password);
+
+    // Applies pending schema upgrades to every database and renews the grants.
+    void upgrade(const std::function<void(const std::string&)>& log = {});
+
+    const platform::SecretStore& secrets() const { return secrets_; }
+    std::string secret(std::string_view key) const;
+
+private:
+    Installation() = default;
+    void grantRoleEverywhere(const std::string& account);
+    std::string databaseFileFor(const std::string& company, int year) const;
+
+    std::filesystem::path dir_;
+    std::string server_;
+    std::string dataDir_;
+    std::string configConnection_;
+    platform::SecretStore secrets_;
+};
+
+// Turns a name into a plain file-name part: ASCII letters and digits, "_".
+std::string fileNamePart(const std::string& name);
+
+}  // namespace os::admin
