@@ -27,7 +27,7 @@
 #include "forms/dbgrid.h"
 #include "forms/listsearch.h"
 #include "forms/pratabelaenv.h"
-#include "forms/taborderdialog.h"
+#include "forms/rasporedtabova.h"
 
 namespace os::forms {
 

@@ -10,7 +10,7 @@
 #include "db/datamodule.h"
 #include "updates/infoclient.h"
 #include "updates/versioncheck.h"
-#include "shell/backupwindow.h"
+#include "shell/backupinfo.h"
 #include "shell/loginflow.h"
 
 namespace os::shell {

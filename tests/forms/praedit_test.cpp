@@ -12,7 +12,7 @@
 #include "db/datasetsql.h"
 #include "db/memdataset.h"
 #include "forms/praedit.h"
-#include "forms/taborderdialog.h"
+#include "forms/rasporedtabova.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include <QLabel>
 
 #include "platform/secrets.h"
-#include "forms/countdownwindow.h"
+#include "forms/porukasatimerom.h"
 #include "shell/mainform.h"
 #include "shell/mainformrules.h"
 

@@ -1,6 +1,6 @@
 #include "support/qtapp.h"
 #include "base/progress.h"
-#include "forms/progresswindow.h"
+#include "forms/infoform.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "shell/backupwindow.h"
+#include "shell/backupinfo.h"
 
 #include <QAction>
 #include <QApplication>

@@ -1,4 +1,4 @@
-#include "forms/taborderdialog.h"
+#include "forms/rasporedtabova.h"
 
 #include <QHBoxLayout>
 #include <QListWidget>

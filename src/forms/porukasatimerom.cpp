@@ -1,4 +1,4 @@
-#include "forms/countdownwindow.h"
+#include "forms/porukasatimerom.h"
 
 #include <QCloseEvent>
 #include <QCoreApplication>

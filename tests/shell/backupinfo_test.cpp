@@ -13,7 +13,7 @@
 #include "base/interaction.h"
 #include "fb/events.h"
 #include "fb/statement.h"
-#include "shell/backupwindow.h"
+#include "shell/backupinfo.h"
 #include "support/installfixture.h"
 #include "support/qtapp.h"
 

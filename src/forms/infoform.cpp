@@ -1,4 +1,4 @@
-#include "forms/progresswindow.h"
+#include "forms/infoform.h"
 
 #include <QApplication>
 #include <QCloseEvent>

@@ -1,6 +1,6 @@
 #include "support/qtapp.h"
 #include "base/progresscountdown.h"
-#include "forms/countdownwindow.h"
+#include "forms/porukasatimerom.h"
 
 #include <gtest/gtest.h>
 
