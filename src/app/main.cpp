@@ -18,6 +18,7 @@
 #include "db/sysutil.h"
 #include "forms/countdownwindow.h"
 #include "forms/progresswindow.h"
+#include "registers/registerwindows.h"
 #include "shell/logininstall.h"
 #include "shell/mainform.h"
 #include "shell/splash.h"
@@ -86,6 +87,7 @@ int main(int argc, char** argv)
     os::forms::installCountdownWindow();
 
     os::assets::registerAssetWindows();
+    os::registers::registerRegisterWindows();
     os::db::DataModule dm;
     dm.login().commandLineTail = options.tail.toStdString();
     os::shell::TMainForm main(dm);
