@@ -1258,7 +1258,11 @@ void TpraParametri::tabChanged()
         ActiveGrid = nullptr;
         showToolbarItemsExcept({});
         hideToolbarItemsExcept(ParamToolbarItems);
-        LoadParameters(true);
+        // Edits not saved before another tab was visited are kept.
+        if (ParamsModified)
+            setModified(true);
+        else
+            LoadParameters(true);
     } else if (page == TabFirma) {
         loadCompanyFields();
         if (pagFirma->currentWidget() == tabOpsti) {
@@ -1575,15 +1579,15 @@ void TpraParametri::reject()
 
 void TpraParametri::closeEvent(QCloseEvent* event)
 {
-    if (pagParametri->currentWidget() == tabParametri) {
-        if (ParamsModified) {
-            const auto a = forms::askYesNoCancel(this, QStringLiteral("Snimiti unete izmene?"));
-            if (a == forms::SaveAnswer::Cancel || (a == forms::SaveAnswer::Yes && !SaveParameters())) {
-                event->ignore();
-                return;
-            }
+    // Parameter edits are asked about from every tab: they outlive a tab change.
+    if (ParamsModified) {
+        const auto a = forms::askYesNoCancel(this, QStringLiteral("Snimiti unete izmene?"));
+        if (a == forms::SaveAnswer::Cancel || (a == forms::SaveAnswer::Yes && !SaveParameters())) {
+            event->ignore();
+            return;
         }
-    } else if (!SaveChanges(false)) {
+    }
+    if (pagParametri->currentWidget() != tabParametri && !SaveChanges(false)) {
         event->ignore();
         return;
     }

@@ -85,6 +85,20 @@ TEST_F(ParametersWindowTest, AWrongValueIsRefusedWithItsMessage)
     EXPECT_FALSE(w->paramsModified());
 }
 
+TEST_F(ParametersWindowTest, EditsOutliveAVisitToAnotherTab)
+{
+    auto w = openWindow();
+    const int row = w->rowOf(QStringLiteral("mesec_dan"));
+    w->setShownValue(row, QStringLiteral("[1] Danu"));
+    w->pages()->setCurrentIndex(1);
+    w->pages()->setCurrentIndex(0);
+    EXPECT_TRUE(w->paramsModified());
+    EXPECT_EQ(w->parameterGrid()->item(w->rowOf(QStringLiteral("mesec_dan")), TParametri::ColVrednost)->text(),
+              QStringLiteral("[1] Danu"));
+    w->btnSaveClick();
+    EXPECT_EQ(stored("mesec_dan"), "1");
+}
+
 TEST_F(ParametersWindowTest, SavingNeedsTheRightToModify)
 {
     setRights({{100000, db::RightRow{1, 1, 0, 1, 1}}});
