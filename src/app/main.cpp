@@ -18,6 +18,7 @@
 #include "platform/sysutil.h"
 #include "forms/porukasatimerom.h"
 #include "forms/infoform.h"
+#include "registers/registerwindows.h"
 #include "shell/logininstall.h"
 #include "shell/mainform.h"
 #include "shell/splash.h"
@@ -87,6 +88,7 @@ int main(int argc, char** argv)
     os::forms::installCountdownWindow();
 
     os::assets::registerAssetWindows();
+    os::registers::registerRegisterWindows();
     os::db::DataModule dm;
     dm.context().httpGet = [](const std::string& url, std::chrono::milliseconds timeout) {
         const os::updates::WebResponse r =

@@ -13,6 +13,9 @@ inline const QString kReportFoldersKey = QStringLiteral("SOFTWARE\\Tarvo Registr
 inline const QString kServerNameValue = QStringLiteral("server_name");
 inline const QString kSysFileValue = QStringLiteral("sys_file");
 inline const QString kCustomerValue = QStringLiteral("cust_id");
+// A PEM file of certificate authorities that web requests trust besides the
+// system's (a private authority of the installation, or a test's).
+inline const QString kWebCaCertificatesValue = QStringLiteral("web_ca_certificates");
 inline const QString kConfigAliasName = QStringLiteral("DovedaDOZ");
 
 // The server name (machine value, else the user's older copy, which is then

@@ -9,6 +9,12 @@
 #include <QStringDecoder>
 #include <QUrl>
 
+#include <QFile>
+#include <QSslCertificate>
+#include <QSslConfiguration>
+
+#include "platform/settings.h"
+#include "platform/settingsworkstation.h"
 #include "base/interaction.h"
 
 namespace os::updates {
@@ -28,6 +34,25 @@ QString decodeBody(const QByteArray& bytes, const QString& contentType)
             return decoder.decode(bytes);
     }
     return QString::fromUtf8(bytes);
+}
+
+// Certificates trusted besides the system's (a private or test authority),
+// named by the workstation setting; verification always stays on.
+void addTrustedAuthorities(QNetworkRequest& request)
+{
+    const QString file = platform::Settings::current().text(platform::SettingsScope::Machine, platform::kTarvoKey,
+                                                            platform::kWebCaCertificatesValue);
+    if (file.isEmpty())
+        return;
+    QFile pem(file);
+    if (!pem.open(QIODevice::ReadOnly))
+        return;
+    const auto extra = QSslCertificate::fromData(pem.readAll(), QSsl::Pem);
+    if (extra.isEmpty())
+        return;
+    QSslConfiguration ssl = request.sslConfiguration();
+    ssl.addCaCertificates(extra);
+    request.setSslConfiguration(ssl);
 }
 
 }  // namespace
@@ -72,6 +97,8 @@ WebResponse webFetch(const QString& url, int readTimeoutMs, bool post, const For
     QNetworkRequest request(target);
     request.setHeader(QNetworkRequest::UserAgentHeader, kUserAgent);
     request.setTransferTimeout(readTimeoutMs > 0 ? readTimeoutMs : kDefaultReadTimeoutMs);
+    if (target.scheme() == QLatin1String("https"))
+        addTrustedAuthorities(request);
 
     QNetworkReply* reply = nullptr;
     if (post) {
