@@ -141,7 +141,7 @@ void TPorAmortAnalitika::clear()
 void TPorAmortAnalitika::showTotals()
 {
     lblStavki->setText(QStringLiteral("Stavki: ") + QString::number(count_));
-    lblAmortizacija->setText(QStringLiteral("Amortizacija: ") + db::formatMoney(total_));
+    lblAmortizacija->setText(QStringLiteral("Amortizacija novih nabavki: ") + db::formatMoney(total_));
 }
 
 }  // namespace os::assets
