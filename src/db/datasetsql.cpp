@@ -1,5 +1,7 @@
 #include "db/datasetsql.h"
 
+#include <QRegularExpression>
+
 #include <QtGlobal>
 
 #include <ibase.h>
@@ -57,10 +59,20 @@ QString columnOf(const Field* f)
 
 const QString kKeyParam = QStringLiteral("DS$KEY");
 
-// Columns whose value can be compared in a WHERE (not blobs).
+// Columns whose value as read compares exactly in a WHERE: not blobs, nor
+// floating or sub-second values that may not survive the round trip.
 bool comparable(const Field* f)
 {
-    return f->type() != FieldType::Blob && f->type() != FieldType::Memo && f->type() != FieldType::Unknown;
+    switch (f->type()) {
+    case FieldType::Integer:
+    case FieldType::Decimal:
+    case FieldType::String:
+    case FieldType::Boolean:
+    case FieldType::Date:
+        return true;
+    default:
+        return false;
+    }
 }
 
 // Field names of a statement's columns: a second column of the same name gets
@@ -543,11 +555,14 @@ void SqlDataset::doPost(bool inserting, const std::vector<fb::Value>& oldValues,
         } catch (const std::exception&) {
             table = nullptr;
         }
+        // The statement writes every column it names, changed or not.
         if (table)
-            for (Field* f : table->writable)
-                if (comparable(f) && !table->keys.contains(f) &&
-                    newValues[static_cast<std::size_t>(f->index())] != oldValues[static_cast<std::size_t>(f->index())])
+            for (Field* f : table->writable) {
+                const QRegularExpression named(QStringLiteral(":(NEW_)?%1\\b").arg(QRegularExpression::escape(f->name())),
+                                               QRegularExpression::CaseInsensitiveOption);
+                if (comparable(f) && !table->keys.contains(f) && named.match(given).hasMatch())
                     guarded << f;
+            }
     }
     std::vector<fb::Value> written = newValues;
     runWrite([&](fb::Transaction& tr) {
