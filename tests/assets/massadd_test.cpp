@@ -149,8 +149,8 @@ TEST_F(MassAddTest, ItemsCarryTheAssetValuesAndKeysFollowTheHighest)
     EXPECT_EQ(progress.maximum, 3);
     EXPECT_EQ(progress.steps.size(), 3u);
     EXPECT_TRUE(progress.hidden);
-    EXPECT_EQ(scalar("SELECT MIN(OSKARTID) FROM OSKART WHERE BRDOK = 1"), 8);
-    EXPECT_EQ(scalar("SELECT MAX(OSKARTID) FROM OSKART WHERE BRDOK = 1"), 10);
+    EXPECT_EQ(scalar("SELECT MIN(OSKARTID) FROM OSKART WHERE VRDOK = 208 AND BRDOK = 1"), 8);
+    EXPECT_EQ(scalar("SELECT MAX(OSKARTID) FROM OSKART WHERE VRDOK = 208 AND BRDOK = 1"), 10);
 
     auto tr = att().start(fb::TxMode::Read);
     fb::Statement st(tr, "SELECT * FROM OSKART WHERE VRDOK = 208 AND BRDOK = 1 AND IB = 'OS1'");
