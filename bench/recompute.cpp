@@ -86,9 +86,9 @@ assets::PeriodMode periodMode(fb::Attachment& att)
 
 // The card columns the item UPDATE writes, in the order of its parameters
 // (PRNABVRED, PROTPVRED, BROJMES, NABVRED, OTPVRED, SADOTPIS, RASHNAB,
-// RASHOTP, P_SADOTPIS, P_OTPVRED, KOL, RASHKOL, KOEF, OSKARTID), as positions
-// in the card SELECT.
-const std::size_t kWritten[] = {19, 20, 28, 21, 22, 23, 26, 27, 25, 24, 15, 16, 18, 11};
+// RASHOTP, P_SADOTPIS, P_OTPVRED, KOL, RASHKOL, KOEF, OSKARTID, then the typed
+// KOL, RASHKOL, KOEF and ULAGANJE as read), as positions in the card SELECT.
+const std::size_t kWritten[] = {19, 20, 28, 21, 22, 23, 26, 27, 25, 24, 15, 16, 18, 11, 15, 16, 18, 17};
 
 // Per asset one write transaction: the card SELECT, then every item written
 // back with the values it has.

@@ -1466,7 +1466,6 @@ void writePlan(fb::Attachment& att, const Plan& plan, const std::function<void(c
             return a->kind < b->kind;
         return a->number < b->number;
     });
-    const Date thisYear = makeDate(plan.year, 1, 1);
     {
         fb::Statement st(batch.tr(), "INSERT INTO OSDOK (VRDOK, BRDOK, DATUM, OPIS, ZAPID, FLAG) "
                                      "VALUES (:VD, :BD, :D, :O, :Z, :F)");
@@ -1477,7 +1476,7 @@ void writePlan(fb::Attachment& att, const Plan& plan, const std::function<void(c
                 .set("D", d->date)
                 .set("O", text(d->note))
                 .set("Z", integer(d->clerk))
-                .set("F", integer(dayNumber(d->date) < dayNumber(thisYear) ? 1 : 0))
+                .set("F", integer(0))  // earlier years are locked once their cards are recomputed
                 .execute();
             batch.row();
             progress.tick();
@@ -1591,6 +1590,13 @@ void populateDemo(Installation& inst, const AliasInfo& alias, const DemoOptions&
         assets::recomputeAllCards(att, assets::PeriodMode::Months, messages);
     }
     sumDocuments(att, log);
+    if (options.recomputeCards) {
+        // The documents of earlier years are closed, as a company that has used the program would have them;
+        // locked only now, since a locked item is never rewritten by a recomputation.
+        fb::Transaction tr(att, fb::TxMode::Write);
+        fb::Statement(tr, "UPDATE OSDOK SET FLAG = 1 WHERE DATUM < :D").set("D", makeDate(year, 1, 1)).execute();
+        tr.commit();
+    }
 
     std::size_t docs = 0, items = 0;
     for (const auto& d : plan.documents)

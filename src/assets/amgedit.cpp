@@ -4,7 +4,12 @@
 #include <QFormLayout>
 #include <QLineEdit>
 
+#include "assets/core/classificationids.h"
 #include "assets/grupaeditlinks.h"
+#include "db/connections.h"
+#include "db/dbcontext.h"
+#include "base/interaction.h"
+#include "forms/pratabelaenv.h"
 #include "db/datamodule.h"
 #include "db/datasetsql.h"
 
@@ -24,6 +29,25 @@ TfrmAmortGrupEdit::TfrmAmortGrupEdit(QWidget* owner, forms::TCaller* caller) : T
                                                "KONTO = :KONTO, FIKSNA = :FIKSNA WHERE AMGID = :OLD_AMGID"));
         qryDetalj->setDeleteSql(QStringLiteral("DELETE FROM AMG WHERE AMGID = :OLD_AMGID"));
         qryDetalj->setKeyFields(QStringLiteral("AMGID"));
+        // Its id changes reach the assets, items and yearly rates through the
+        // database's cascading keys; a group in use stays.
+        qryDetalj->hooks.beforeDelete = [](db::Dataset& ds) {
+            auto* cx = forms::formContext();
+            if (!cx)
+                return true;
+            try {
+                const auto why =
+                    bookGroupInUse(cx->db.work().current(), ds.fieldByName(QStringLiteral("AMGID")).asString().toStdString());
+                if (why) {
+                    base::Interaction::current().message(base::MessageKind::Warning, *why);
+                    return false;
+                }
+                return true;
+            } catch (const std::exception& e) {
+                base::Interaction::current().message(base::MessageKind::Error, QString::fromUtf8(e.what()));
+                return false;
+            }
+        };
         qryDetalj->hooks.onNewRecord = [](db::Dataset& ds) {
             ds.fieldByName(QStringLiteral("STOPA")).setInteger(0);
             ds.fieldByName(QStringLiteral("FIKSNA")).setInteger(1);

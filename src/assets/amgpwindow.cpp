@@ -1,6 +1,13 @@
 #include "assets/amgpwindow.h"
 
+#include <memory>
+#include <optional>
+#include <utility>
+
+#include "assets/core/classificationids.h"
+#include "db/connections.h"
 #include "db/datamodule.h"
+#include "base/interaction.h"
 #include "db/datasetsql.h"
 #include "forms/dbgrid.h"
 
@@ -19,6 +26,7 @@ TfrmPoreskeAG::TfrmPoreskeAG(QWidget* owner, forms::TCaller* caller) : TpraTabel
             pam.setUpdateSql(QStringLiteral(
                 "UPDATE AMGP SET AMGPID = :AMGPID, NAZIV = :NAZIV, STOPA = :STOPA WHERE AMGPID = :OLD_AMGPID"));
             pam.setDeleteSql(QStringLiteral("DELETE FROM AMGP WHERE AMGPID = :OLD_AMGPID"));
+            installTaxGroupRules(pam, dm->connections().work());
             setDataset(&pam);
         } catch (...) {
         }
@@ -38,6 +46,44 @@ TfrmPoreskeAG::TfrmPoreskeAG(QWidget* owner, forms::TCaller* caller) : TpraTabel
         }
     });
     connect(btnDelete, &QAction::triggered, this, [this] { DeleteCurrent(); });
+}
+
+void installTaxGroupRules(db::SqlDataset& groups, db::Connection& work)
+{
+    // The id being changed by the post under way: the references move in the
+    // same transaction as the group's row.
+    auto renamed = std::make_shared<std::optional<std::pair<std::string, std::string>>>();
+    groups.hooks.beforePost = [renamed](db::Dataset& d) {
+        renamed->reset();
+        db::Field& id = d.fieldByName(QStringLiteral("AMGPID"));
+        if (d.state() == db::DatasetState::Edit && id.isChanged())
+            renamed->emplace(fb::toText(id.oldValue()).value_or(std::string()),
+                             id.asString().toStdString());
+        return true;
+    };
+    groups.setWriteRunner([&work, renamed](const std::function<void(fb::Transaction&)>& change) {
+        // Taken at once: a failed post must not move anything on a later delete.
+        const auto pending = std::exchange(*renamed, std::nullopt);
+        db::WriteScope scope(work);
+        change(scope.transaction());
+        if (pending)
+            moveTaxGroupReferences(scope.transaction(), pending->first, pending->second);
+        scope.commit();
+    });
+    groups.hooks.beforeDelete = [&work](db::Dataset& d) {
+        try {
+            const auto why =
+                taxGroupInUse(work.current(), d.fieldByName(QStringLiteral("AMGPID")).asString().toStdString());
+            if (why) {
+                base::Interaction::current().message(base::MessageKind::Warning, *why);
+                return false;
+            }
+            return true;
+        } catch (const std::exception& e) {
+            base::Interaction::current().message(base::MessageKind::Error, QString::fromUtf8(e.what()));
+            return false;
+        }
+    };
 }
 
 void TfrmPoreskeAG::open(QWidget* parent)

@@ -2,7 +2,17 @@
 
 #include "forms/pratabela.h"
 
+namespace os::db {
+class Connection;
+class SqlDataset;
+}  // namespace os::db
+
 namespace os::assets {
+
+// The tax groups' rules on a dataset of AMGP: a changed id moves the assets,
+// groups and tax lines along in the same transaction; a group in use is not
+// deleted (a warning says where it is used).
+void installTaxGroupRules(db::SqlDataset& groups, db::Connection& work);
 
 // "Poreske amortizacione grupe": the shared tax-group lookup, edited in the
 // grid itself.

@@ -137,8 +137,14 @@ QString TfrmOsDokPorAmort::ItemCountSql() const
 
 bool TfrmOsDokPorAmort::CheckItemBeforePost(db::Dataset& items)
 {
-    taxLines::fillEmpty(items);
-    return true;
+    auto* cx = context();
+    if (!cx) {
+        db::Field& amort = items.fieldByName(QStringLiteral("AMORTIZACIJA"));
+        if (amort.isNull())
+            amort.setDecimal(fb::Decimal{0, 2});
+        return true;
+    }
+    return taxLines::fillDepreciation(*cx, items, documentDate(), mode_);
 }
 
 void TfrmOsDokPorAmort::ItemDeleted(const QString& ib)

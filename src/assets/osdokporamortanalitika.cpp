@@ -141,7 +141,7 @@ void TPorAmortAnalitika::clear()
 void TPorAmortAnalitika::showTotals()
 {
     lblStavki->setText(QStringLiteral("Stavki: ") + QString::number(count_));
-    lblAmortizacija->setText(QStringLiteral("Amortizacija: ") + base::formatMoney(total_));
+    lblAmortizacija->setText(QStringLiteral("Amortizacija novih nabavki: ") + base::formatMoney(total_));
 }
 
 }  // namespace os::assets

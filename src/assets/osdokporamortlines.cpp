@@ -92,11 +92,27 @@ void setUp(db::SqlDataset& lines, forms::DbGrid& grid)
     lines.hooks.onCalcFields = calculate;
 }
 
-void fillEmpty(db::Dataset& lines)
+bool fillDepreciation(db::DbContext& cx, db::Dataset& lines, std::optional<fb::Date> date, PeriodMode mode)
 {
     db::Field& amort = lines.fieldByName(QStringLiteral("AMORTIZACIJA"));
-    if (amort.isNull())
-        amort.setDecimal(fb::Decimal{0, 2});
+    if (!date) {
+        if (amort.isNull())
+            amort.setDecimal(fb::Decimal{0, 2});
+        return true;
+    }
+    try {
+        fb::Decimal rate{0, 2};
+        if (const db::Field& f = lines.fieldByName(QStringLiteral("STOPA")); !f.isNull())
+            rate = f.asDecimal();
+        const base::Money value = taxLineDepreciation(
+            cx.db.work().attachment(), lines.fieldByName(QStringLiteral("AMGPID")).asString().toStdString(),
+            moneyOf(lines, "POCSTA"), moneyOf(lines, "OTPIS"), rate, *date, mode);
+        amort.setDecimal(value.toDecimal(2));
+        return true;
+    } catch (const std::exception&) {
+        error(taxText::kWriteFailed);
+        return false;
+    }
 }
 
 bool compute(db::DbContext& cx, std::int64_t brdok, PeriodMode mode)

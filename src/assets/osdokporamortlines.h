@@ -3,8 +3,10 @@
 #include <QString>
 
 #include <cstdint>
+#include <optional>
 
 #include "assets/core/cardwalk.h"
+#include "fb/value.h"
 
 namespace os::db {
 class Dataset;
@@ -38,8 +40,11 @@ QString selectSql(const QString& orderBy = kDefaultOrigin);
 // opening balance, the acquisitions and the disposals take typing.
 void setUp(db::SqlDataset& lines, forms::DbGrid& grid);
 
-// Before a line is posted: an empty depreciation is stored as 0.
-void fillEmpty(db::Dataset& lines);
+// Before a line is posted: its depreciation follows the typed opening
+// balance, acquisitions and disposals by the computation's formula (on a
+// document dated `date`); without a date an empty one is stored as 0.
+// Reports a failure and returns false (the line stays in edit).
+bool fillDepreciation(db::DbContext& cx, db::Dataset& lines, std::optional<fb::Date> date, PeriodMode mode);
 
 // "Dodaj poreske grupe i izracunaj vrednosti" for document 209/brdok: asks
 // before replacing existing lines, then replaces them by one line per tax

@@ -139,6 +139,12 @@ void TfrmOSMassiveAdd::btnDodajClick()
         lines << failure;
     if (!lines.isEmpty())
         ui.message(base::MessageKind::Error, lines.join(QStringLiteral("\n")));
+    if (!result.skipped.empty()) {
+        QStringList skipped;
+        for (const QString& m : result.skipped)
+            skipped << m;
+        ui.message(base::MessageKind::Warning, skipped.join(QStringLiteral("\n")));
+    }
 }
 
 void TfrmOSMassiveAdd::showEvent(QShowEvent* event)

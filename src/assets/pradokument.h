@@ -347,6 +347,9 @@ private:
     void itemsStateChanged();
     void updateMarkPanel();
     bool removeCurrentItem(bool ask);
+    // False (after the refusal naming the locked document) when an item of
+    // asset `ib` dated on or after this document belongs to a locked one.
+    bool itemNotHeld(const QString& ib);
 
     DocumentLayout layout_;
     QString sortField_;

@@ -384,7 +384,8 @@ void TpraDokument::updateCommands()
     set(btnDetaljno, ItemCommand::Detail, hasItems);
     set(btnKartica, ItemCommand::Card, hasDocument);
     set(mnuSrediSveKartice, ItemCommand::RecomputeCards, hasDocument && !headerEditing);
-    set(mnuPresaberi, ItemCommand::Sum, hasDocument && !headerEditing);
+    // A locked document keeps the totals it was locked with.
+    set(mnuPresaberi, ItemCommand::Sum, hasDocument && !headerEditing && !isLocked());
     set(mnuObelezavanje, ItemCommand::Marking, true);
     for (QAction* a : {btnPrvaStavka, btnPrethodnaStavka, btnSledecaStavka, btnPoslednjaStavka, btnOsveziStavku})
         a->setEnabled(hasItems);

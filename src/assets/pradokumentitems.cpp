@@ -12,6 +12,7 @@
 
 #include "assets/core/assetdocument.h"
 #include "assets/core/cardrecompute.h"
+#include "assets/core/lockeditems.h"
 #include "assets/documentwindows.h"
 #include "assets/osedit.h"
 #include "assets/pradokument.h"
@@ -40,6 +41,8 @@ const QString kAskDeleteMarked = QStringLiteral("Sigurno zelite brisanje svih ob
 const QString kAskDeleteAll = QStringLiteral("Sigurno zelite brisanje svih stavki dokumenta?");
 const QString kWarnDeleteAll = QStringLiteral("Ako pritisnete 'OK' bice obrisane SVE stavke dokumenta...");
 const QString kDeleteAllFailed = QStringLiteral("Brisanje svih stavki nije uspelo!");
+const QString kDeleteAllRecomputeFailed =
+    QStringLiteral("Stavke su obrisane, ali sredjivanje kartica nije uspelo:");
 const QString kRecomputeTitle = QStringLiteral("Sredjivanje kartice osnovnog sredstva: ");
 
 // Fields emptied items get 0 in before they are written.
@@ -192,10 +195,12 @@ bool TpraDokument::CheckItemBeforePost(db::Dataset& items)
             f->setValue(std::int64_t{0});
     }
     const db::Field* ib = items.findField(QStringLiteral("IB"));
-    if (items.state() != db::DatasetState::Insert || !ib)
-        return true;
     auto* cx = context();
-    if (!cx)
+    if (!ib || !cx)
+        return true;
+    if (!itemNotHeld(ib->asString()))
+        return false;
+    if (items.state() != db::DatasetState::Insert)
         return true;
     try {
         auto tr = cx->db.work().attachment().start(fb::TxMode::Read);
@@ -207,6 +212,26 @@ bool TpraDokument::CheckItemBeforePost(db::Dataset& items)
         if (found) {
             Interaction::current().message(MessageKind::Warning, QString::fromUtf8(documentText::kDuplicate));
             QMetaObject::invokeMethod(this, [this] { if (qryStav) qryStav->cancel(); }, Qt::QueuedConnection);
+            return false;
+        }
+    } catch (const fb::Error& e) {
+        Interaction::current().message(MessageKind::Error, QString::fromUtf8(e.what()));
+        return false;
+    }
+    return true;
+}
+
+bool TpraDokument::itemNotHeld(const QString& ib)
+{
+    auto* cx = context();
+    if (!cx || ib.isEmpty())
+        return true;
+    try {
+        auto tr = cx->db.work().attachment().start(fb::TxMode::Read);
+        const auto held = lockedItemOnOrAfter(tr, ib.toStdString(), documentDate());
+        tr.commit();
+        if (held) {
+            Interaction::current().message(MessageKind::Error, lockedItemText(ib, *held));
             return false;
         }
     } catch (const fb::Error& e) {
@@ -240,6 +265,12 @@ bool TpraDokument::DeleteAllItems()
     std::vector<std::string> ibs;
     try {
         auto tr = cx->db.work().attachment().start(fb::TxMode::Write);
+        // Nothing is deleted while one asset is held by a locked document.
+        if (const auto held = heldAssetOfDocument(tr, layout_.kind, currentNumber())) {
+            Interaction::current().message(MessageKind::Error,
+                                           lockedItemText(QString::fromStdString(held->ib), held->doc));
+            return false;
+        }
         {
             fb::Statement st(tr, "select distinct ib from oskart where vrdok = :VRDOK and brdok = :BRDOK");
             st.set("VRDOK", std::int64_t{layout_.kind}).set("BRDOK", currentNumber());
@@ -257,14 +288,25 @@ bool TpraDokument::DeleteAllItems()
                                                                 QString::fromUtf8(e.what()));
         return false;
     }
-    // Only the cards of the assets that were on the document changed.
+    // Only the cards of the assets that were on the document changed. A card
+    // that could not be recomputed is reported: the items are gone, but the
+    // asset still shows the values they gave.
     const PeriodMode mode = readPeriodMode(*cx);
+    QStringList failed;
     for (const std::string& ib : ibs) {
         try {
-            recomputeAssetCard(cx->db.work().attachment(), ib, mode);
+            const RecomputeResult r = recomputeAssetCard(cx->db.work().attachment(), ib, mode);
+            if (r.status == RecomputeStatus::WalkStopped || r.status == RecomputeStatus::WriteFailed)
+                failed << r.message + QStringLiteral("\r\n") +
+                              recomputeText::invalidCardContinues(QString::fromStdString(ib));
         } catch (const std::exception& e) {
-            Interaction::current().message(MessageKind::Error, QString::fromUtf8(e.what()));
+            failed << QString::fromUtf8(e.what());
         }
+    }
+    if (!failed.isEmpty()) {
+        Interaction::current().message(MessageKind::Error, kDeleteAllRecomputeFailed + QStringLiteral("\r\n") +
+                                                                failed.join(QStringLiteral("\r\n")));
+        return false;
     }
     return true;
 }
@@ -579,6 +621,8 @@ bool TpraDokument::removeCurrentItem(bool ask)
                                             (naziv ? naziv->asString() : QString())))
             return false;
     }
+    if (!itemNotHeld(ib))
+        return false;
     deletedIb_ = ib;
     if (!qryStav->remove()) {
         deletedIb_.clear();

@@ -16,6 +16,8 @@
 #include "cli/optionnames.h"
 #include "base/progress.h"
 #include "db/rights.h"
+#include "fb/statement.h"
+#include "fb/transaction.h"
 
 namespace os::cli {
 
@@ -237,6 +239,8 @@ assets::MassAddResult addAll(db::DbContext& cx, fb::Attachment& work, const asse
     auto r = assets::massAddItems(work, h.vrdok, h.brdok, ibs, progress.progress());
     for (const auto& m : r.messages)
         std::cerr << "Greska: " << m.toStdString() << std::endl;
+    for (const auto& m : r.skipped)
+        std::cerr << "Preskoceno: " << m.toStdString() << std::endl;
     if (r.documentLocked)
         throw admin::AdminError("Dokument je zakljucan.");
     if (r.documentMissing)
@@ -248,6 +252,7 @@ std::string massAddText(const assets::MassAddResult& r)
 {
     return "Dodato stavki: " + std::to_string(r.added) + " od " + std::to_string(r.selected) +
            ", vec na dokumentu: " + std::to_string(r.alreadyOnDocument) +
+           (r.skipped.empty() ? std::string() : ", preskocenih: " + std::to_string(r.skipped.size())) +
            ", neuspelih: " + std::to_string(r.failed) + ".";
 }
 
@@ -399,11 +404,32 @@ int cmdDepreciationRun(const BatchArgs& a, const Say& say)
         if (!db::checkRightForKind(cx, kDepreciationKind, letter, {}, base))
             throw admin::AdminError("Obracun amortizacije nije dozvoljen.");
 
-    auto h = assets::newDocumentHeader(cx, kDepreciationKind);
-    h.datum = date;
-    require(assets::createDocument(cx, h), "Dokument nije napravljen");
-    const DocRef d{kDepreciationKind, h.brdok};
-    say("Napravljen dokument " + d.text() + ".");
+    // A second run on the same date makes no second document: a locked one
+    // is done, an open one (a run that stopped) is taken up again.
+    std::optional<std::pair<std::int64_t, int>> existing;
+    {
+        auto tr = work.start(fb::TxMode::Read);
+        fb::Statement st(tr, "SELECT FIRST 1 BRDOK, COALESCE(FLAG, 0) FROM OSDOK WHERE VRDOK = :VRDOK AND DATUM = :DATUM "
+                             "ORDER BY COALESCE(FLAG, 0) DESC, BRDOK");
+        st.set("VRDOK", std::int64_t{kDepreciationKind}).set("DATUM", date).open();
+        if (st.fetch())
+            existing = std::pair{fb::toInt(st.row()[0]).value_or(0), static_cast<int>(fb::toInt(st.row()[1]).value_or(0))};
+        st.close();
+        tr.commit();
+    }
+    DocRef d{kDepreciationKind, 0};
+    if (existing && existing->second != 0)
+        throw admin::AdminError("Dokument " + DocRef{kDepreciationKind, existing->first}.text() + " tog datuma vec postoji i zakljucan je.");
+    if (existing) {
+        d.number = existing->first;
+        say("Nastavlja se nezakljucan dokument " + d.text() + " tog datuma.");
+    } else {
+        auto h = assets::newDocumentHeader(cx, kDepreciationKind);
+        h.datum = date;
+        require(assets::createDocument(cx, h), "Dokument nije napravljen");
+        d.number = h.brdok;
+        say("Napravljen dokument " + d.text() + ".");
+    }
 
     const auto added = addAll(cx, work, header(cx, d), {});
     say(massAddText(added));

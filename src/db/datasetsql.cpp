@@ -1,5 +1,7 @@
 #include "db/datasetsql.h"
 
+#include <QRegularExpression>
+
 #include <QtGlobal>
 
 #include <ibase.h>
@@ -48,6 +50,22 @@ QString columnOf(const Field* f)
 }
 
 const QString kKeyParam = QStringLiteral("DS$KEY");
+
+// Columns whose value as read compares exactly in a WHERE: not blobs, nor
+// floating or sub-second values that may not survive the round trip.
+bool comparable(const Field* f)
+{
+    switch (f->type()) {
+    case FieldType::Integer:
+    case FieldType::Decimal:
+    case FieldType::String:
+    case FieldType::Boolean:
+    case FieldType::Date:
+        return true;
+    default:
+        return false;
+    }
+}
 
 // Field names of a statement's columns: a second column of the same name gets
 // a suffix ("NAZIV_1"), the same way for the SELECT and its refresh.
@@ -217,7 +235,10 @@ void SqlDataset::bindFields(const std::vector<fb::Column>& columns)
             throw DatasetError(DatasetError::Kind::UnknownName,
                                QStringLiteral("Polje '%1' postoji i kao izracunato").arg(name));
         const FieldType type = typeOf(c);
-        const int size = type == FieldType::String ? static_cast<int>(c.length) / 4 : 0;
+        // Texts: characters; numbers: the bytes that hold them (their range).
+        const int size = type == FieldType::String                                    ? static_cast<int>(c.length) / 4
+                         : type == FieldType::Integer || type == FieldType::Decimal ? static_cast<int>(c.length)
+                                                                                      : 0;
         if (!f)
             f = &createDataField(name, type, size, c.scale);
         f->type_ = type;
@@ -513,10 +534,55 @@ void SqlDataset::doPost(bool inserting, const std::vector<fb::Value>& oldValues,
         if (!inserting)
             requireKeys("izmenu");
     }
+    // A hand-written update checks first, in its own transaction, that the
+    // columns it changes still hold what was read (the generated one says so
+    // in its WHERE): another user's change in the meantime is not lost.
+    QList<Field*> guarded;
+    const Generated* table = nullptr;
+    if (!g && !inserting && given.trimmed().startsWith(QLatin1String("UPDATE"), Qt::CaseInsensitive)) {
+        try {
+            table = &generated();
+            if (table->table.isEmpty() || table->keys.isEmpty())
+                table = nullptr;
+        } catch (const std::exception&) {
+            table = nullptr;
+        }
+        // The statement writes every column it names, changed or not.
+        if (table)
+            for (Field* f : table->writable) {
+                const QRegularExpression named(QStringLiteral(":(NEW_)?%1\\b").arg(QRegularExpression::escape(f->name())),
+                                               QRegularExpression::CaseInsensitiveOption);
+                if (comparable(f) && !table->keys.contains(f) && named.match(given).hasMatch())
+                    guarded << f;
+            }
+    }
     std::vector<fb::Value> written = newValues;
     runWrite([&](fb::Transaction& tr) {
         written = newValues;
         if (!g) {
+            if (table && !guarded.isEmpty()) {
+                QStringList where;
+                std::vector<fb::Value> vals;
+                for (Field* k : table->keys) {
+                    where << sqltext::identifier(columnOf(k)) + QStringLiteral(" = ?");
+                    vals.push_back(oldValues[static_cast<std::size_t>(k->index())]);
+                }
+                for (Field* f : guarded) {
+                    where << sqltext::identifier(columnOf(f)) + QStringLiteral(" IS NOT DISTINCT FROM ?");
+                    vals.push_back(oldValues[static_cast<std::size_t>(f->index())]);
+                }
+                fb::Statement check(tr, QStringLiteral("SELECT 1 FROM %1 WHERE %2 WITH LOCK")
+                                            .arg(sqltext::identifier(table->table), where.join(QStringLiteral(" AND ")))
+                                            .toStdString());
+                for (std::size_t k = 0; k < vals.size(); ++k)
+                    check.setAt(k, vals[k]);
+                check.open();
+                const bool same = check.fetch();
+                check.close();
+                if (!same)
+                    throw DatasetError(DatasetError::Kind::RowChanged,
+                                       QStringLiteral("Slog je u medjuvremenu izmenjen ili obrisan!"));
+            }
             fb::Statement st(tr, given.toStdString());
             bind(st, oldValues, newValues, false);
             const auto affected = st.execute();
@@ -557,6 +623,14 @@ void SqlDataset::doPost(bool inserting, const std::vector<fb::Value>& oldValues,
                 for (Field* k : g->keys) {
                     where << sqltext::identifier(columnOf(k)) + QStringLiteral(" = ?");
                     vals.push_back(oldValues[static_cast<std::size_t>(k->index())]);
+                }
+                // Only while the changed columns still hold what was read.
+                for (Field* f : g->writable) {
+                    const auto i = static_cast<std::size_t>(f->index());
+                    if (newValues[i] == oldValues[i] || g->keys.contains(f) || !comparable(f))
+                        continue;
+                    where << sqltext::identifier(columnOf(f)) + QStringLiteral(" IS NOT DISTINCT FROM ?");
+                    vals.push_back(oldValues[i]);
                 }
                 const QString sql = QStringLiteral("UPDATE %1 SET %2 WHERE %3")
                                         .arg(sqltext::identifier(g->table), cols.join(QStringLiteral(", ")),

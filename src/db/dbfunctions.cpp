@@ -427,15 +427,16 @@ std::optional<fb::Date> computeLockDate(const LockDateInput& in)
         const int todayYear = static_cast<int>(today.year());
         const int todayMonth = static_cast<int>(static_cast<unsigned>(today.month()));
         const bool late = *n < static_cast<std::int64_t>(static_cast<unsigned>(today.day()));
+        // Real months back from today, whatever the database's business
+        // year: next year's database opened in December must not lock next
+        // year's November.
         if (in.vatPeriod == 0) {
-            int m = in.businessYear < todayYear ? 13 : todayMonth;
-            m -= late ? 1 : 2;
-            if (m < 1)
-                return std::nullopt;
-            return lastDayOf(in.businessYear, static_cast<unsigned>(m));
+            const int back = late ? 1 : 2;
+            const int index = todayYear * 12 + (todayMonth - 1) - back;
+            return lastDayOf(index / 12, static_cast<unsigned>(index % 12 + 1));
         }
         if (in.vatPeriod == 1) {
-            const int y = std::max(in.businessYear, todayYear);
+            const int y = todayYear;
             if (todayMonth <= 3)
                 return std::nullopt;
             if (todayMonth <= 6) {

@@ -17,6 +17,9 @@ namespace {
 
 const QString kDateFormat = QStringLiteral("dd.MM.yyyy");
 const QString kTimeFormat = QStringLiteral("HH:mm:ss");
+const QString kAmbiguousNumber =
+    QStringLiteral("nije jednoznacan broj (decimalni separator je tacka, npr. 1234.56)");
+const QString kTooLargeNumber = QStringLiteral("je prevelik broj");
 
 QTime toQTime(const fb::Time& t)
 {
@@ -143,17 +146,93 @@ int maxFractionOf(const QString& pattern)
     return best;
 }
 
-QString removeGrouping(QString s)
+// Digits in groups of three after a first group of one to three.
+bool isGrouped(const QString& digits, QChar separator)
 {
-    return s.remove(u',');
+    const QStringList groups = digits.split(separator);
+    if (groups.size() < 2)
+        return false;
+    for (int i = 0; i < groups.size(); ++i) {
+        const QString& g = groups[i];
+        if (g.isEmpty() || g.size() > 3 || (i > 0 && g.size() != 3))
+            return false;
+        for (QChar c : g)
+            if (!c.isDigit())
+                return false;
+    }
+    return true;
 }
 
-fb::Value parseDecimalText(const QString& text)
+enum class NumberProblem { None, Invalid, Ambiguous, TooLarge };
+
+// A typed number as "-1234.56": "." is the decimal separator and ","
+// groups thousands; a comma that is no correct grouping is taken as the
+// decimal separator ("12,5"), as is a comma after dot-grouped thousands
+// ("1.234,5"). Anything else with several separators is ambiguous.
+QString canonicalNumber(const QString& text, NumberProblem& problem)
 {
-    auto d = fb::Decimal::parse(removeGrouping(text).toStdString());
-    if (!d)
-        throw std::invalid_argument("number");
-    return *d;
+    QString sign;
+    QString body = text;
+    if (body.startsWith(u'-') || body.startsWith(u'+')) {
+        sign = body.left(1);
+        body = body.mid(1);
+    }
+    const int commas = static_cast<int>(body.count(u','));
+    const int dots = static_cast<int>(body.count(u'.'));
+    if (commas == 0) {
+        if (dots > 1)
+            problem = NumberProblem::Ambiguous;
+        return sign + body;
+    }
+    const int lastComma = static_cast<int>(body.lastIndexOf(u','));
+    const int firstDot = static_cast<int>(body.indexOf(u'.'));
+    if (dots == 0) {
+        if (isGrouped(body, u','))
+            return sign + QString(body).remove(u',');
+        if (commas == 1)
+            return sign + QString(body).replace(u',', u'.');
+        problem = NumberProblem::Ambiguous;
+        return {};
+    }
+    if (dots == 1 && firstDot > lastComma && isGrouped(body.left(firstDot), u','))
+        return sign + QString(body).remove(u',');
+    if (commas == 1 && lastComma > static_cast<int>(body.lastIndexOf(u'.')) && isGrouped(body.left(lastComma), u'.'))
+        return sign + QString(body).remove(u'.').replace(u',', u'.');
+    problem = NumberProblem::Ambiguous;
+    return {};
+}
+
+// The typed number at `scale` decimals, within `bytes` (the column's
+// storage: 2, 4 or 8; 0 unknown, taken as 8). Never wraps.
+std::optional<fb::Decimal> parseNumber(const QString& text, int scale, int bytes, NumberProblem& problem)
+{
+    const QString t = canonicalNumber(text, problem);
+    if (problem != NumberProblem::None)
+        return std::nullopt;
+    const auto d = fb::Decimal::parse(t.toStdString());
+    if (!d) {
+        static const QRegularExpression digits(QStringLiteral("^[+-]?[0-9]*\\.?[0-9]*$"));
+        problem = digits.match(t).hasMatch() && t.contains(QRegularExpression(QStringLiteral("[0-9]")))
+                      ? NumberProblem::TooLarge
+                      : NumberProblem::Invalid;
+        return std::nullopt;
+    }
+    if (d->scale < scale) {
+        std::int64_t limit = INT64_MAX;
+        for (int i = d->scale; i < scale; ++i)
+            limit /= 10;
+        if (d->value > limit || d->value < -limit) {
+            problem = NumberProblem::TooLarge;
+            return std::nullopt;
+        }
+    }
+    const fb::Decimal r = d->rescaled(scale);
+    const std::int64_t max = bytes == 2 ? INT16_MAX : bytes == 4 ? INT32_MAX : INT64_MAX;
+    if (r.value > max || r.value < -max) {
+        problem = NumberProblem::TooLarge;
+        return std::nullopt;
+    }
+    return r;
 }
 
 std::optional<QDate> parseDate(const QString& text)
@@ -387,6 +466,10 @@ fb::Value Field::parse(const QString& text) const
         return DatasetError(DatasetError::Kind::Conversion,
                             QStringLiteral("'%1' nije ispravna vrednost za polje '%2'").arg(text, label()));
     };
+    auto numberError = [&](const QString& typed, const QString& why) {
+        return DatasetError(DatasetError::Kind::Conversion,
+                            QStringLiteral("'%1' %2 za polje '%3'").arg(typed, why, label()));
+    };
     try {
         switch (type_) {
         case FieldType::Unknown:
@@ -403,17 +486,33 @@ fb::Value Field::parse(const QString& text) const
                 return fb::Value{false};
             throw fail();
         }
-        case FieldType::Integer: {
-            const auto d = std::get<fb::Decimal>(parseDecimalText(t));
-            if (!(d.rescaled(0) == d))
+        case FieldType::Integer:
+        case FieldType::Decimal: {
+            const int scale = type_ == FieldType::Decimal ? scale_ : 0;
+            NumberProblem problem = NumberProblem::None;
+            const auto d = parseNumber(t, scale, size_, problem);
+            if (problem == NumberProblem::Ambiguous)
+                throw numberError(text, kAmbiguousNumber);
+            if (problem == NumberProblem::TooLarge)
+                throw numberError(text, kTooLargeNumber);
+            if (!d)
                 throw fail();
-            return fb::Value{d.rescaled(0).value};
+            // A whole-number field takes no decimals.
+            if (type_ == FieldType::Integer) {
+                NumberProblem exact = NumberProblem::None;
+                const auto full = parseNumber(t, 4, 0, exact);
+                if (full && !(full->rescaled(0) == *full))
+                    throw fail();
+            }
+            return fb::Value{type_ == FieldType::Decimal ? fb::Value{*d} : fb::Value{d->value}};
         }
-        case FieldType::Decimal:
-            return fb::Value{std::get<fb::Decimal>(parseDecimalText(t)).rescaled(scale_)};
         case FieldType::Float: {
+            NumberProblem problem = NumberProblem::None;
+            const QString canonical = canonicalNumber(t, problem);
+            if (problem == NumberProblem::Ambiguous)
+                throw numberError(text, kAmbiguousNumber);
             bool ok = false;
-            const double d = removeGrouping(t).toDouble(&ok);
+            const double d = canonical.toDouble(&ok);
             if (!ok)
                 throw fail();
             return fb::Value{d};

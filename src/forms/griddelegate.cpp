@@ -12,6 +12,8 @@
 
 #include <cmath>
 
+#include <QRegularExpression>
+
 #include "db/dataset.h"
 #include "db/field.h"
 #include "forms/datasetmodel.h"
@@ -272,7 +274,10 @@ void GridDelegate::setModelData(QWidget* editor, QAbstractItemModel* model, cons
         text = date->date() == date->minimumDate() ? QString() : date->date().toString(QStringLiteral("dd.MM.yyyy"));
     } else if (auto* bedit = dynamic_cast<ButtonEdit*>(editor)) {
         text = bedit->edit->text();
-        if (c && c->buttonStyle() == ButtonStyle::Calculator && !text.trimmed().isEmpty()) {
+        // A plain number goes to the field as typed ("12,5" is 12.5 there);
+        // only an expression is worked out here.
+        static const QRegularExpression expression(QStringLiteral("[0-9.,\\s][-+*/()]"));
+        if (c && c->buttonStyle() == ButtonStyle::Calculator && expression.match(text.trimmed()).hasMatch()) {
             if (auto v = evaluateArithmetic(text))
                 text = numberText(*v, c->field());
         }

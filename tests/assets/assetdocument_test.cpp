@@ -292,6 +292,58 @@ TEST_F(AssetDocumentTest, SumThenLock)
     EXPECT_EQ(h->datum, dt(2024, 5, 10));
     exec("INSERT INTO OS (IB, DATNAB, KOM) VALUES ('OS3', '2024-01-10', 1)");
     EXPECT_EQ(addDocumentItem(cx_, 200, 1, "OS3").status, DocumentStatus::Locked);
+    // A locked document keeps the totals it was locked with.
+    exec("UPDATE OSKART SET NABVRED = 1 WHERE VRDOK = 200 AND BRDOK = 1");
+    EXPECT_EQ(sumDocument(cx_, 200, 1).status, DocumentStatus::Locked);
+    EXPECT_EQ(readDocumentHeader(cx_, 200, 1)->duguje, m("250.50"));
+}
+
+// An item may not go in before (or on the date of) a locked document's item
+// of the same asset: its recomputation would rewrite the locked item.
+TEST_F(AssetDocumentTest, AnAssetHeldByALockedDocumentTakesNoEarlierItem)
+{
+    header(208, 1, "2024-05-01", kUser);
+    header(208, 2, "2024-07-01", kUser);
+    header(210, 4, "2024-06-01", kUser, 1);
+    exec("INSERT INTO OSKART (OSKARTID, VRDOK, BRDOK, IB) VALUES (40, 210, 4, 'OS2')");
+    struct Case {
+        int number;
+        const char* ib;
+        DocumentStatus expected;
+    };
+    for (const Case c : {Case{1, "OS2", DocumentStatus::Held}, Case{2, "OS2", DocumentStatus::Ok},
+                         Case{1, "OS1", DocumentStatus::Ok}}) {
+        SCOPED_TRACE(std::to_string(c.number) + " " + c.ib);
+        EXPECT_EQ(addDocumentItem(cx_, 208, c.number, c.ib).status, c.expected);
+    }
+    EXPECT_EQ(sink_.errors.back(),
+              "Osnovno sredstvo OS2 ima stavku zakljucanog dokumenta 210/4: otkljucajte dokument 210/4 pre izmene.");
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM OSKART WHERE VRDOK = 208"), 2);
+}
+
+// A new depreciation item takes the book group's rate of the document's year
+// when the rate is not fixed.
+TEST_F(AssetDocumentTest, ARateThatIsNotFixedFollowsTheDocumentsYear)
+{
+    exec("INSERT INTO AMGGOD (AMGID, GODINA, STOPA) VALUES ('A20', 2024, 15)");
+    header(208, 1, "2024-05-01", kUser);
+    header(208, 2, "2025-05-01", kUser);
+    struct Case {
+        const char* fiksna;
+        int number;
+        const char* koef;
+    };
+    for (const Case c : {Case{"1", 1, "20.000"}, Case{"0", 1, "15.000"}, Case{"0", 2, "20.000"},
+                         Case{"NULL", 1, "20.000"}}) {
+        SCOPED_TRACE(std::string(c.fiksna) + " " + std::to_string(c.number));
+        exec(std::string("UPDATE AMG SET FIKSNA = ") + c.fiksna + " WHERE AMGID = 'A20'");
+        exec("DELETE FROM OSKART");
+        std::int64_t key = 0;
+        ASSERT_TRUE(addDocumentItem(cx_, 208, c.number, "OS1", {}, &key).ok());
+        auto tr = conns_.work().attachment().start(fb::TxMode::Read);
+        const auto v = fb::selectValue(tr, "SELECT KOEF FROM OSKART WHERE OSKARTID = :K", {{"K", key}});
+        EXPECT_EQ(fb::toDecimal(*v, 3)->toString(), c.koef);
+    }
 }
 
 }  // namespace

@@ -332,6 +332,67 @@ TEST_F(CardRecomputeTest, CardsThatCannotBeWalkedWriteNothing)
     EXPECT_EQ(recomputeAssetCard(att(), "NONE", PeriodMode::Months).status, RecomputeStatus::NoAsset);
 }
 
+TEST_F(CardRecomputeTest, ItemsOfALockedDocumentAreNeverRewritten)
+{
+    smallCard("100");
+    ASSERT_EQ(recomputeAssetCard(att(), "100", PeriodMode::Months).status, RecomputeStatus::Done);
+    // The first year's depreciation (208/2) is locked.
+    exec("UPDATE OSDOK SET FLAG = 1 WHERE VRDOK = 208 AND BRDOK = 2");
+    struct Case {
+        const char* name;
+        const char* change;
+        RecomputeStatus status;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"nothing changed: the locked item stays as it is", "", RecomputeStatus::Done, ""},
+        {"a change after the locked item is written", "UPDATE OSKART SET KOEF = 25 WHERE OSKARTID = 5",
+         RecomputeStatus::Done, ""},
+        {"a change before it would rewrite it: the card is invalid and left",
+         "UPDATE OSKART SET NABVRED = 2000 WHERE OSKARTID = 1", RecomputeStatus::WalkStopped,
+         "Osnovno sredstvo 100 ima stavku zakljucanog dokumenta 208/2: otkljucajte dokument 208/2 pre izmene."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (*c.change)
+            exec(c.change);
+        const auto before = storedItems("100");
+        exec("DELETE FROM T_WRITES");
+        const RecomputeResult r = recomputeAssetCard(att(), "100", PeriodMode::Months);
+        EXPECT_EQ(r.status, c.status);
+        EXPECT_EQ(r.message.toStdString(), c.message);
+        EXPECT_EQ(storedItems("100").at(2), before.at(2));
+        if (c.status == RecomputeStatus::WalkStopped) {
+            EXPECT_EQ(writes(), 0);
+            EXPECT_EQ(r.lockedDocument, (LockedDocumentRef{208, 2}));
+            // Locking needs the cards of the document to walk.
+            const auto bad = firstInvalidCardOfDocument(att(), 208, 5, PeriodMode::Months);
+            ASSERT_TRUE(bad.has_value());
+            EXPECT_EQ(bad->ib, "100");
+        }
+    }
+}
+
+TEST_F(CardRecomputeTest, ARateTypedWhileTheCardIsWalkedIsKept)
+{
+    smallCard("100");
+    // Another user types a rate on the last item (and commits) while this
+    // walk writes the first depreciation item.
+    exec("CREATE TRIGGER T_TYPED FOR OSKART AFTER UPDATE AS BEGIN "
+         "IF (NEW.OSKARTID = 2) THEN IN AUTONOMOUS TRANSACTION DO "
+         "UPDATE OSKART SET KOEF = 33 WHERE OSKARTID = 5 AND KOEF <> 33; END");
+    const RecomputeResult r = recomputeAssetCard(att(), "100", PeriodMode::Months);
+    EXPECT_EQ(r.status, RecomputeStatus::WriteFailed);
+    EXPECT_EQ(storedItems("100").at(5).KOEF, *Decimal::parse("33"));
+    EXPECT_EQ(storedItems("100").at(2).SADOTPIS, m("0"));  // the card was left whole
+
+    // The next walk takes the typed rate.
+    exec("DROP TRIGGER T_TYPED");
+    EXPECT_EQ(recomputeAssetCard(att(), "100", PeriodMode::Months).status, RecomputeStatus::Done);
+    EXPECT_EQ(storedItems("100").at(5).KOEF, *Decimal::parse("33"));
+    EXPECT_EQ(storedItems("100").at(2).SADOTPIS, m("800.00"));
+}
+
 TEST_F(CardRecomputeTest, AssetWithoutItemsKeepsItsRow)
 {
     asset("E");

@@ -54,6 +54,13 @@ protected:
              "VALUES ('OS3', 'A20', '2020-06-01', 2, 300, 100, 'OJ1', 3, 4)");
         exec("INSERT INTO OS (IB, AMG, DATNAB, KOM, NABVRED, OTPVRED, OJID) "
              "VALUES ('OS4', 'A20', '2025-01-01', 1, 10, 0, 'OJ1')");
+        // Their acquisition items: a depreciation item needs one.
+        exec("INSERT INTO OSDOK (VRDOK, BRDOK, DATUM) VALUES (200, 1, '2020-06-01')");
+        exec("INSERT INTO OSDOK (VRDOK, BRDOK, DATUM) VALUES (200, 2, '2025-01-01')");
+        exec("INSERT INTO OSKART (OSKARTID, VRDOK, BRDOK, IB) VALUES (1, 200, 1, 'OS1')");
+        exec("INSERT INTO OSKART (OSKARTID, VRDOK, BRDOK, IB) VALUES (2, 200, 1, 'OS2')");
+        exec("INSERT INTO OSKART (OSKARTID, VRDOK, BRDOK, IB) VALUES (3, 200, 1, 'OS3')");
+        exec("INSERT INTO OSKART (OSKARTID, VRDOK, BRDOK, IB) VALUES (4, 200, 2, 'OS4')");
     }
 
     fb::Attachment attach()
@@ -142,8 +149,8 @@ TEST_F(MassAddTest, ItemsCarryTheAssetValuesAndKeysFollowTheHighest)
     EXPECT_EQ(progress.maximum, 3);
     EXPECT_EQ(progress.steps.size(), 3u);
     EXPECT_TRUE(progress.hidden);
-    EXPECT_EQ(scalar("SELECT MIN(OSKARTID) FROM OSKART WHERE BRDOK = 1"), 8);
-    EXPECT_EQ(scalar("SELECT MAX(OSKARTID) FROM OSKART WHERE BRDOK = 1"), 10);
+    EXPECT_EQ(scalar("SELECT MIN(OSKARTID) FROM OSKART WHERE VRDOK = 208 AND BRDOK = 1"), 8);
+    EXPECT_EQ(scalar("SELECT MAX(OSKARTID) FROM OSKART WHERE VRDOK = 208 AND BRDOK = 1"), 10);
 
     auto tr = att().start(fb::TxMode::Read);
     fb::Statement st(tr, "SELECT * FROM OSKART WHERE VRDOK = 208 AND BRDOK = 1 AND IB = 'OS1'");
@@ -195,7 +202,7 @@ TEST_F(MassAddTest, DocumentStatesThatAddNothing)
     EXPECT_EQ(r5.added, 0);
     const auto r9 = addAll(9, missing);
     EXPECT_TRUE(r9.documentMissing);
-    EXPECT_EQ(scalar("SELECT COUNT(*) FROM OSKART"), 0);
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM OSKART WHERE VRDOK = 208"), 0);
 }
 
 TEST_F(MassAddTest, StopLeavesTheItemsAlreadyAdded)
@@ -223,13 +230,80 @@ TEST_F(MassAddTest, FinalFailureIsReportedAndTheOthersGoOn)
     EXPECT_EQ(itemsOf(208, 1), (std::vector<std::string>{"OS1", "OS3"}));
 }
 
+TEST_F(MassAddTest, AssetsThatWouldStopOrChangeALockedDocumentAreLeftOutAndListed)
+{
+    // OS1: no acquisition item by the date; OS3: a later locked document holds it.
+    exec("DELETE FROM OSKART WHERE IB = 'OS1'");
+    exec("INSERT INTO OSDOK (VRDOK, BRDOK, DATUM, FLAG) VALUES (210, 4, '2025-02-01', 1)");
+    exec("INSERT INTO OSKART (OSKARTID, VRDOK, BRDOK, IB) VALUES (50, 210, 4, 'OS3')");
+    struct Case {
+        int vrdok;
+        std::vector<std::string> added;
+        std::vector<std::string> skipped;
+    };
+    // Only a depreciation document needs the acquisition; a locked document's
+    // item holds every kind.
+    exec("INSERT INTO OSDOK (VRDOK, BRDOK, DATUM, FLAG) VALUES (202, 1, '2024-12-31', 0)");
+    for (const Case& c : {Case{208, {"OS2"}, {"OS1", "OS3"}}, Case{202, {"OS1", "OS2"}, {"OS3"}}}) {
+        SCOPED_TRACE(c.vrdok);
+        CountingProgress progress;
+        auto ibs = selectMassAddAssets(att(), {}, kDocDate);
+        std::sort(ibs.begin(), ibs.end());
+        const auto r = massAddItems(att(), c.vrdok, 1, ibs, progress);
+        EXPECT_EQ(r.skippedIbs, c.skipped);
+        EXPECT_EQ(itemsOf(c.vrdok, 1), c.added);
+        EXPECT_EQ(r.failed, 0);
+        ASSERT_EQ(r.skipped.size(), c.skipped.size());
+        EXPECT_EQ(r.skipped.back().toStdString(),
+                  "Osnovno sredstvo OS3 ima stavku zakljucanog dokumenta 210/4: otkljucajte dokument 210/4 pre izmene.");
+        if (c.vrdok == 208) {
+            EXPECT_EQ(r.skipped.front().toStdString(),
+                      "Osnovno sredstvo OS1 nema stavku nabavke do datuma dokumenta: nije dodato u dokument.");
+        }
+    }
+}
+
+TEST_F(MassAddTest, ARateThatIsNotFixedFollowsTheDocumentsYear)
+{
+    exec("INSERT INTO AMG (AMGID, NAZIV, STOPA, FIKSNA) VALUES ('V', 'Po godinama', 10, 0)");
+    exec("INSERT INTO AMG (AMGID, NAZIV, STOPA, FIKSNA) VALUES ('F', 'Fiksna', 10, 1)");
+    exec("INSERT INTO AMG (AMGID, NAZIV, STOPA, FIKSNA) VALUES ('N', 'Bez godine', 10, 0)");
+    for (const char* g : {"V", "F"})
+        exec(std::string("INSERT INTO AMGGOD (AMGID, GODINA, STOPA) VALUES ('") + g + "', 2024, 15)");
+    exec("INSERT INTO AMGGOD (AMGID, GODINA, STOPA) VALUES ('V', 2023, 12)");
+    exec("INSERT INTO AMGGOD (AMGID, GODINA, STOPA) VALUES ('N', 2023, 12)");
+    struct Case {
+        const char* amg;
+        const char* koef;
+    };
+    int id = 60;
+    for (const Case c : {Case{"V", "15.000"}, Case{"F", "10.000"}, Case{"N", "10.000"}}) {
+        const std::string ib = std::string("R") + c.amg;
+        exec("INSERT INTO OS (IB, AMG, DATNAB, KOM, NABVRED) VALUES ('" + ib + "', '" + c.amg + "', '2024-01-01', 1, 100)");
+        exec("INSERT INTO OSKART (OSKARTID, VRDOK, BRDOK, IB) VALUES (" + std::to_string(id++) + ", 200, 1, '" + ib + "')");
+    }
+    CountingProgress progress;
+    massAddItems(att(), 208, 1, {"RV", "RF", "RN"}, progress);
+    for (const Case c : {Case{"V", "15.000"}, Case{"F", "10.000"}, Case{"N", "10.000"}}) {
+        auto tr = att().start(fb::TxMode::Read);
+        const auto v = fb::selectValue(tr, "SELECT KOEF FROM OSKART WHERE VRDOK = 208 AND IB = :IB",
+                                       {{"IB", std::string("R") + c.amg}});
+        ASSERT_TRUE(v.has_value()) << c.amg;
+        EXPECT_EQ(fb::toDecimal(*v, 3)->toString(), c.koef) << c.amg;
+    }
+}
+
 TEST_F(MassAddTest, TwoUsersAtOnceLoseNoAssetAndAddNoneTwice)
 {
     constexpr int kAssets = 150;
     {
         auto tr = att().start(fb::TxMode::Write);
         fb::Statement ins(tr, "INSERT INTO OS (IB, DATNAB, KOM, NABVRED) VALUES (:IB, '2024-01-01', 1, 10)");
-        for (int i = 0; i < kAssets; ++i) ins.set("IB", "K" + std::to_string(1000 + i)).execute();
+        fb::Statement acq(tr, "INSERT INTO OSKART (OSKARTID, VRDOK, BRDOK, IB) VALUES (:ID, 200, 1, :IB)");
+        for (int i = 0; i < kAssets; ++i) {
+            ins.set("IB", "K" + std::to_string(1000 + i)).execute();
+            acq.set("ID", std::int64_t{100 + i}).set("IB", "K" + std::to_string(1000 + i)).execute();
+        }
         tr.commit();
     }
     const auto ibs = selectMassAddAssets(att(), {}, kDocDate);

@@ -101,6 +101,36 @@ TEST(AcquisitionTaxDepreciation, RoundsOnceFromTheExactValue)
             << c.name;
 }
 
+struct OpeningCase {
+    const char* name;
+    const char* pocsta;
+    const char* otpis;
+    const char* rate;
+    Date date;
+    PeriodMode mode;
+    const char* expected;
+};
+
+TEST(OpeningTaxDepreciation, CoversTheYearUpToTheDocumentDate)
+{
+    const OpeningCase cases[] = {
+        {"30 June by months: 6 / 12", "10000.00", "0", "20", dt(2025, 6, 30), PeriodMode::Months, "1000.00"},
+        {"any December date is a whole year", "10000.00", "0", "20", dt(2025, 12, 1), PeriodMode::Months,
+         "2000.00"},
+        {"1 January by months: 1 / 12", "1200.00", "0", "10", dt(2025, 1, 1), PeriodMode::Months, "10.00"},
+        // 10000 x 20 % x 181 / 365 = 991.78...
+        {"30 June by days: 181 / 365", "10000.00", "0", "20", dt(2025, 6, 30), PeriodMode::Days, "991.78"},
+        {"31 December of a leap year is no more than a year", "10000.00", "0", "20", dt(2024, 12, 31),
+         PeriodMode::Days, "2000.00"},
+        {"disposals leave the base", "5000.00", "1000.00", "20", dt(2025, 12, 31), PeriodMode::Months, "800.00"},
+        {"disposals above the balance give nothing", "300.00", "500.00", "20", dt(2025, 12, 31), PeriodMode::Months,
+         "0"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(openingTaxDepreciation(m(c.pocsta), m(c.otpis), rate(c.rate), c.date, c.mode), m(c.expected))
+            << c.name;
+}
+
 TaxLine line(const char* id, const char* pocsta, const char* nabavka, const char* otpis, const char* stopa,
              const char* amortizacija)
 {
@@ -152,6 +182,15 @@ TEST(ComputeTaxLine, FromThePreviousLineTheYearsItemsAndAcquisitions)
         {"each acquisition rounded on its own",
          {"F", rate("10"), std::nullopt, {}, {{dt(2025, 11, 20), 1, m("10.01")}, {dt(2025, 11, 3), 1, m("10.01")}}},
          line("F", "0", "0", "0", "10", "0.16")},
+        {"the previous document of the same year shares its opening balance",
+         {"H", rate("10"), line("H", "10000.00", "2000.00", "1000.00", "10", "500.00"), {}, {}, true},
+         line("H", "10000.00", "0", "0", "10", "1000.00")},
+        {"a typed opening balance stays when no previous line gives one",
+         {"I", rate("10"), std::nullopt, {}, {}, false, m("3000.00")},
+         line("I", "3000.00", "0", "0", "10", "300.00")},
+        {"a previous line wins over a typed opening balance",
+         {"J", rate("10"), line("J", "100.00", "0", "0", "10", "0"), {}, {}, false, m("3000.00")},
+         line("J", "100.00", "0", "0", "10", "10.00")},
         {"a group without a rate", {"G", rate("0"), line("G", "100.00", "0", "0", "0", "0"), {}, {worked}},
          line("G", "100.00", "0", "0", "0", "0")},
     };
@@ -331,6 +370,39 @@ TEST_F(TaxDepreciationDbTest, OpeningBalanceComesFromThePreviousNumberAndARerunR
     EXPECT_EQ(storedTotals(2), (TaxTotals{m("10000.00"), m("1940.00"), m("8060.00")}));
     // The previous document is not touched.
     EXPECT_EQ(storedLines(1).size(), 1u);
+}
+
+TEST_F(TaxDepreciationDbTest, AFirstYearWithTypedOpeningBalancesDepreciatesTheYearOnce)
+{
+    year2025();
+    document(kind::kTaxDepreciation, 1, dt(2025, 6, 30));
+    ASSERT_TRUE(computeTaxDepreciation(att(), 1, PeriodMode::Months).ok());
+    run("UPDATE OS_AMORT_P SET POCSTA = 10000 WHERE VRDOK = 209 AND BRDOK = 1 AND AMGPID = 'A'");
+    run("UPDATE OS_AMORT_P SET POCSTA = 4000 WHERE VRDOK = 209 AND BRDOK = 1 AND AMGPID = 'B'");
+
+    // Half a year: (10000 - 300) x 20 % x 6 / 12 + 60.00; 4000 x 10 % x 6 / 12.
+    ASSERT_TRUE(computeTaxDepreciation(att(), 1, PeriodMode::Months).ok());
+    EXPECT_EQ(storedLines(1), (std::vector<TaxLine>{line("A", "10000.00", "1300.00", "300.00", "20", "1030.00"),
+                                                    line("B", "4000.00", "0", "0", "10", "200.00")}));
+    // The typed balance moves the depreciation by the same formula.
+    EXPECT_EQ(taxLineDepreciation(att(), "A", m("10000.00"), m("300.00"), rate("20"), dt(2025, 6, 30),
+                                  PeriodMode::Months),
+              m("1030.00"));
+    EXPECT_EQ(taxLineDepreciation(att(), "B", m("5000.00"), m("0"), rate("10"), dt(2025, 6, 30), PeriodMode::Months),
+              m("250.00"));
+
+    // The year's second document opens with the same balance and depreciates
+    // the whole year, not the first half again on top.
+    document(kind::kTaxDepreciation, 2, dt(2025, 12, 31));
+    ASSERT_TRUE(computeTaxDepreciation(att(), 2, PeriodMode::Months).ok());
+    // (10000 - 300) x 20 % + 1200 x 20 % x 9 / 12 (asset 3 came after 30 June: 700 x 20 % x 5 / 12).
+    EXPECT_EQ(storedLines(2), (std::vector<TaxLine>{line("A", "10000.00", "2000.00", "300.00", "20", "2178.33"),
+                                                    line("B", "4000.00", "0", "0", "10", "400.00")}));
+    // The next year's document opens with the year's closing balance.
+    document(kind::kTaxDepreciation, 3, dt(2026, 12, 31));
+    ASSERT_TRUE(computeTaxDepreciation(att(), 3, PeriodMode::Months).ok());
+    EXPECT_EQ(storedLines(3).at(0).POCSTA, m("9521.67"));
+    EXPECT_EQ(storedLines(3).at(1).POCSTA, m("3600.00"));
 }
 
 TEST_F(TaxDepreciationDbTest, AFailedWriteKeepsTheLinesAndTotalsThatWereThere)

@@ -463,7 +463,8 @@ TEST_F(GroupRules, GroupsOfAKindAndTheirSubgroups)
 }
 
 // The tax groups are edited in the grid: a new row, a renamed id (found by
-// its old value) and a deletion.
+// its old value) that takes its assets, groups and tax lines along, and a
+// deletion refused while anything uses the group.
 TEST_F(Classifications, TaxGroupsAreEditedInTheGrid)
 {
     TfrmPoreskeAG form;
@@ -472,22 +473,40 @@ TEST_F(Classifications, TaxGroupsAreEditedInTheGrid)
     form.OpenData();
     db::Dataset* ds = form.dsTabela();
     ASSERT_NE(ds, nullptr);
+    const auto references = [] {
+        return rows("SELECT 'OS', AMGPID FROM OS WHERE IB = 'TV' UNION ALL "
+                    "SELECT 'GRUPA', AMGPID FROM GRUPA WHERE GRUPAID = 'TV' UNION ALL "
+                    "SELECT 'OS_AMORT_P', AMGPID FROM OS_AMORT_P WHERE VRDOK = 209 AND BRDOK = 99");
+    };
+    const auto deleteCurrent = [&](const char* id) {
+        ASSERT_TRUE(ds->locate(QStringLiteral("AMGPID"), {fb::Value{std::string(id)}}));
+        user.answers = {true};
+        form.btnDelete->trigger();
+    };
     struct Step {
         const char* name;
         std::function<void()> act;
         QStringList stored;
+        QStringList refs;
+        QString warning;  // the refusal shown, if any
     };
     const Step steps[] = {
-        {"new row",
+        {"new row, then used by an asset, a group and a tax line",
          [&] {
              form.btnNew->trigger();
              ds->fieldByName(QStringLiteral("AMGPID")).setString(QStringLiteral("V"));
              ds->fieldByName(QStringLiteral("NAZIV")).setString(QStringLiteral("Grupa V"));
              ds->fieldByName(QStringLiteral("STOPA")).setString(QStringLiteral("30"));
              form.btnSave->trigger();
+             exec("INSERT INTO OS (IB, NAZIV, AMGPID) VALUES ('TV', 'Sredstvo', 'V')");
+             exec("INSERT INTO GRUPA (GRUPAID, NAZIV, VRSTA, AMGPID) VALUES ('TV', 'Grupa', 7, 'V')");
+             exec("INSERT INTO OSDOK (VRDOK, BRDOK, DATUM) VALUES (209, 99, '2026-12-31')");
+             exec("INSERT INTO OS_AMORT_P (VRDOK, BRDOK, AMGPID, POCSTA) VALUES (209, 99, 'V', 100)");
          },
-         {"V|Grupa V|30.00"}},
-        {"id and rate changed",
+         {"V|Grupa V|30.00"},
+         {"OS|V", "GRUPA|V", "OS_AMORT_P|V"},
+         {}},
+        {"id and rate changed: the references move along",
          [&] {
              ASSERT_TRUE(ds->locate(QStringLiteral("AMGPID"), {fb::Value{std::string("V")}}));
              ds->edit();
@@ -495,21 +514,94 @@ TEST_F(Classifications, TaxGroupsAreEditedInTheGrid)
              ds->fieldByName(QStringLiteral("STOPA")).setString(QStringLiteral("25"));
              form.btnSave->trigger();
          },
-         {"V-A|Grupa V|25.00"}},
-        {"deleted",
+         {"V-A|Grupa V|25.00"},
+         {"OS|V-A", "GRUPA|V-A", "OS_AMORT_P|V-A"},
+         {}},
+        {"deleting a group of assets is refused",
+         [&] { deleteCurrent("V-A"); },
+         {"V-A|Grupa V|25.00"},
+         {"OS|V-A", "GRUPA|V-A", "OS_AMORT_P|V-A"},
+         QStringLiteral("Poreska grupa se koristi za osnovna sredstva. Brisanje nije dozvoljeno.")},
+        {"deleting a group of groups is refused",
          [&] {
-             ASSERT_TRUE(ds->locate(QStringLiteral("AMGPID"), {fb::Value{std::string("V-A")}}));
-             form.btnDelete->trigger();
+             exec("UPDATE OS SET AMGPID = NULL WHERE IB = 'TV'");
+             deleteCurrent("V-A");
          },
+         {"V-A|Grupa V|25.00"},
+         {"OS|-", "GRUPA|V-A", "OS_AMORT_P|V-A"},
+         QStringLiteral("Poreska grupa se koristi u grupama osnovnih sredstava. Brisanje nije dozvoljeno.")},
+        {"deleting a group of tax lines is refused",
+         [&] {
+             exec("UPDATE GRUPA SET AMGPID = NULL WHERE GRUPAID = 'TV'");
+             deleteCurrent("V-A");
+         },
+         {"V-A|Grupa V|25.00"},
+         {"OS|-", "GRUPA|-", "OS_AMORT_P|V-A"},
+         QStringLiteral("Poreska grupa se koristi u dokumentima poreske amortizacije. Brisanje nije dozvoljeno.")},
+        {"deleted once unused",
+         [&] {
+             exec("DELETE FROM OS_AMORT_P WHERE BRDOK = 99");
+             deleteCurrent("V-A");
+         },
+         {},
+         {"OS|-", "GRUPA|-"},
          {}},
     };
     for (const auto& s : steps) {
         SCOPED_TRACE(s.name);
+        user.messages.clear();
         s.act();
         EXPECT_FALSE(ds->isEditing()) << user.all().toStdString();
         EXPECT_EQ(rows("SELECT AMGPID, NAZIV, STOPA FROM AMGP WHERE AMGPID STARTING WITH 'V'"), s.stored);
+        EXPECT_EQ(references(), s.refs);
+        const QStringList warnings = user.texts(base::MessageKind::Warning);
+        EXPECT_EQ(warnings.isEmpty() ? QString() : warnings.last(), s.warning) << user.all().toStdString();
     }
     form.close();
+}
+
+// A book group's id change reaches its assets, items and yearly rates; a
+// group in use is not deleted.
+TEST_F(Classifications, BookGroupIdsFollowTheirUses)
+{
+    exec("INSERT INTO AMG (AMGID, NAZIV, STOPA, FIKSNA) VALUES ('BK', 'Knjige', 10, 1)");
+    exec("INSERT INTO AMGGOD (AMGID, GODINA, STOPA) VALUES ('BK', 2026, 12)");
+    exec("INSERT INTO OS (IB, NAZIV, AMG) VALUES ('TB', 'Sredstvo', 'BK')");
+    exec("INSERT INTO OSDOK (VRDOK, BRDOK, DATUM) VALUES (200, 98, '2026-01-10')");
+    exec("INSERT INTO OSKART (OSKARTID, VRDOK, BRDOK, IB, AMG) VALUES (980, 200, 98, 'TB', 'BK')");
+
+    TfrmAmortGrupEdit edit;
+    edit.ShowSingleRecord(QStringLiteral("AMGID"), {fb::Value{std::string("BK")}}, 0);
+    ASSERT_TRUE(edit.qryDetalj->isActive());
+    edit.qryDetalj->edit();
+    edit.qryDetalj->fieldByName(QStringLiteral("AMGID")).setString(QStringLiteral("BK2"));
+    ASSERT_TRUE(edit.qryDetalj->post()) << user.all().toStdString();
+    EXPECT_EQ(rows("SELECT 'OS', AMG FROM OS WHERE IB = 'TB' UNION ALL SELECT 'OSKART', AMG FROM OSKART WHERE "
+                   "OSKARTID = 980 UNION ALL SELECT 'AMGGOD', AMGID FROM AMGGOD WHERE GODINA = 2026 AND STOPA = 12"),
+              (QStringList{"OS|BK2", "OSKART|BK2", "AMGGOD|BK2"}));
+
+    struct Case {
+        const char* before;
+        const char* warning;
+        int left;
+    };
+    const Case cases[] = {
+        {"", "Amortizaciona grupa se koristi za osnovna sredstva. Brisanje nije dozvoljeno.", 1},
+        {"UPDATE OS SET AMG = NULL WHERE IB = 'TB'",
+         "Amortizaciona grupa se koristi u stavkama dokumenata. Brisanje nije dozvoljeno.", 1},
+        {"UPDATE OSKART SET AMG = NULL WHERE OSKARTID = 980", "", 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.before);
+        if (*c.before)
+            exec(c.before);
+        user.messages.clear();
+        user.answers = {true};
+        edit.btnDelete->trigger();
+        const QStringList warnings = user.texts(base::MessageKind::Warning);
+        EXPECT_EQ(warnings.isEmpty() ? QString() : warnings.last(), QString::fromLatin1(c.warning));
+        EXPECT_EQ(rows("SELECT AMGID FROM AMG WHERE AMGID = 'BK2'").size(), c.left);
+    }
 }
 
 // What the main menu opens: each window modal, with its caption, its first

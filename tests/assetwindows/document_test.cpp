@@ -4,6 +4,7 @@
 // the item sort, search and count.
 
 #include <QCoreApplication>
+#include <functional>
 #include <QDateEdit>
 #include <QDockWidget>
 #include <QLabel>
@@ -379,10 +380,24 @@ TEST_F(DocumentWindow, LockedDocumentTakesNoItemChanges)
     w.Prepare(208, 1);
     ASSERT_TRUE(w.btnNovaStavka->isEnabled());
 
+    // A card that cannot be recomputed (A has no acquisition) keeps the
+    // document open, naming the asset.
+    user.answers = {true};
+    w.btnZakljucaj->trigger();
+    EXPECT_EQ(scalar("SELECT FLAG FROM OSDOK WHERE VRDOK = 208"), 0);
+    ASSERT_FALSE(user.texts(base::MessageKind::Error).isEmpty());
+    EXPECT_TRUE(user.texts(base::MessageKind::Error).last().startsWith(
+        QStringLiteral("Dokument se ne moze zakljucati: neispravna kartica - IB: A !")))
+        << user.all().toStdString();
+    header(200, 1, "2026-01-05");
+    item(200, 1, "A");
+    user.questions.clear();
+    user.messages.clear();
+
     user.answers = {true};
     w.btnZakljucaj->trigger();
     EXPECT_EQ(user.questions, QStringList{QStringLiteral("Sigurno zelite blokadu daljih izmena na dokumentu?")});
-    EXPECT_EQ(scalar("SELECT FLAG FROM OSDOK"), 1);
+    EXPECT_EQ(scalar("SELECT FLAG FROM OSDOK WHERE VRDOK = 208"), 1);
     EXPECT_TRUE(w.isLocked());
     EXPECT_TRUE(w.btnZakljucaj->isChecked());
 
@@ -395,15 +410,16 @@ TEST_F(DocumentWindow, LockedDocumentTakesNoItemChanges)
     user.answers = {true, true};
     w.BrisanjeClick();
     w.BrisanjeSvihClick();
-    EXPECT_EQ(scalar("SELECT COUNT(*) FROM OSKART"), 1);
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM OSKART WHERE VRDOK = 208"), 1);
+    EXPECT_FALSE(w.mnuPresaberi->isEnabled()) << "a locked document keeps its totals";
     const int koef = w.dbgStavke->findColumn(QStringLiteral("KOEF"));
     EXPECT_FALSE(w.dbgStavke->datasetModel()->flags(w.dbgStavke->datasetModel()->index(0, koef)) &
                  Qt::ItemIsEditable);
     EXPECT_FALSE(typeInto(w, 0, "KOEF", QStringLiteral("1")) && w.qryStav->isEditing() && w.qryStav->post());
-    EXPECT_EQ(value("SELECT KOEF FROM OSKART"), "20.000");
+    EXPECT_EQ(value("SELECT KOEF FROM OSKART WHERE VRDOK = 208"), "20.000");
     // The picker's path refuses too.
     EXPECT_EQ(os::assets::addDocumentItem(dm->context(), 208, 1, "B").status, os::assets::DocumentStatus::Locked);
-    EXPECT_EQ(scalar("SELECT COUNT(*) FROM OSKART"), 1);
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM OSKART WHERE VRDOK = 208"), 1);
 
     // Locking needs its own right.
     header(208, 2, "2026-07-31");
@@ -413,9 +429,101 @@ TEST_F(DocumentWindow, LockedDocumentTakesNoItemChanges)
     user.messages.clear();
     w.btnZakljucaj->trigger();
     ASSERT_EQ(w.documentNumber(), 2);
-    EXPECT_EQ(scalar("SELECT FLAG FROM OSDOK WHERE BRDOK = 2"), 0);
+    EXPECT_EQ(scalar("SELECT FLAG FROM OSDOK WHERE VRDOK = 208 AND BRDOK = 2"), 0);
     EXPECT_EQ(user.texts(base::MessageKind::Error).size(), 1);
-    EXPECT_EQ(scalar("SELECT FLAG FROM OSDOK WHERE BRDOK = 1"), 1);
+    EXPECT_EQ(scalar("SELECT FLAG FROM OSDOK WHERE VRDOK = 208 AND BRDOK = 1"), 1);
+}
+
+// Another user locks a later document of the same asset while this window is
+// open: the earlier item can then be neither changed nor deleted, and the
+// refusal names the locked document.
+TEST_F(DocumentWindow, AnItemHeldByALockedDocumentStaysAsItIs)
+{
+    asset("A");
+    asset("B");
+    header(200, 1, "2026-01-05");
+    item(200, 1, "A");
+    item(200, 1, "B");
+    header(208, 1, "2026-06-30");
+    item(208, 1, "A");
+    item(208, 1, "B");
+    header(208, 4, "2026-12-31");
+    item(208, 4, "A");
+    TfrmDocAmort w;
+    w.Prepare(208, 1);
+    exec("UPDATE OSDOK SET FLAG = 1 WHERE VRDOK = 208 AND BRDOK = 4");
+    const QString refusal =
+        QStringLiteral("Osnovno sredstvo A ima stavku zakljucanog dokumenta 208/4: otkljucajte dokument 208/4 pre izmene.");
+
+    struct Step {
+        const char* name;
+        std::function<void()> act;
+    };
+    const Step steps[] = {
+        {"typing a rate",
+         [&] {
+             if (typeInto(w, rowOf(w, "A"), "KOEF", QStringLiteral("30")) && w.qryStav->isEditing()) {
+                 try {
+                     w.qryStav->post();
+                 } catch (const std::exception&) {
+                 }
+                 w.qryStav->cancel();
+             }
+         }},
+        {"deleting the item",
+         [&] {
+             w.qryStav->moveTo(rowOf(w, "A"));
+             user.answers = {true};
+             w.BrisanjeClick();
+         }},
+        {"deleting all items",
+         [&] {
+             user.answers = {true, true};
+             w.BrisanjeSvihClick();
+         }},
+    };
+    for (const Step& s : steps) {
+        SCOPED_TRACE(s.name);
+        user.messages.clear();
+        s.act();
+        EXPECT_TRUE(user.saw(base::MessageKind::Error, refusal)) << user.all().toStdString();
+        EXPECT_EQ(value("SELECT LIST(IB || ':' || KOEF, ' ') FROM (SELECT IB, KOEF FROM OSKART WHERE VRDOK = 208 "
+                        "AND BRDOK = 1 ORDER BY IB)"),
+                  "A:20.000 B:20.000");
+    }
+    // B is not held: its item goes.
+    w.qryStav->moveTo(rowOf(w, "B"));
+    user.answers = {true};
+    w.BrisanjeClick();
+    EXPECT_EQ(value("SELECT LIST(IB) FROM OSKART WHERE VRDOK = 208 AND BRDOK = 1"), "A");
+
+    // The locked document's totals stay: no sum on it.
+    w.edtTraziDok->setText(QStringLiteral("4"));
+    w.SearchDocument();
+    ASSERT_EQ(w.documentNumber(), 4);
+    EXPECT_FALSE(w.mnuPresaberi->isEnabled());
+}
+
+// Deleting all items whose cards cannot be recomputed afterwards says so.
+TEST_F(DocumentWindow, DeletingAllItemsReportsACardThatCannotBeRecomputed)
+{
+    // A's card has no acquisition: once the depreciation item goes, its
+    // disposal stands first and the card cannot be walked.
+    asset("A");
+    header(208, 1, "2026-06-30");
+    item(208, 1, "A");
+    header(203, 1, "2026-09-30");
+    item(203, 1, "A");
+    TfrmDocAmort w;
+    w.Prepare(208, 1);
+    user.answers = {true, true};
+    w.BrisanjeSvihClick();
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM OSKART WHERE VRDOK = 208"), 0);
+    const QStringList errors = user.texts(base::MessageKind::Error);
+    ASSERT_FALSE(errors.isEmpty());
+    EXPECT_TRUE(errors.last().startsWith(QStringLiteral("Stavke su obrisane, ali sredjivanje kartica nije uspelo:")))
+        << user.all().toStdString();
+    EXPECT_TRUE(errors.last().contains(QStringLiteral("Neispravna kartica - IB: A !"))) << user.all().toStdString();
 }
 
 TEST_F(DocumentWindow, DuplicateAssetIsRefused)

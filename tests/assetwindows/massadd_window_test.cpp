@@ -34,6 +34,11 @@ protected:
         asset("B2", "G10", "2026-05-01");
         asset("B3", "G20", "2026-06-30");
         asset("C1", "G20", "2026-07-01");
+        // A depreciation item needs the asset's acquisition item by the document's date.
+        exec("INSERT INTO OSDOK (VRDOK, BRDOK, DATUM) VALUES (200, 90, '2026-01-01')");
+        exec("INSERT INTO OSKART (OSKARTID, VRDOK, BRDOK, IB) VALUES (901, 200, 90, 'B1')");
+        exec("INSERT INTO OSKART (OSKARTID, VRDOK, BRDOK, IB) VALUES (902, 200, 90, 'B2')");
+        exec("INSERT INTO OSKART (OSKARTID, VRDOK, BRDOK, IB) VALUES (903, 200, 90, 'B3')");
     }
 
     static void asset(const std::string& ib, const std::string& amg, const std::string& datnab,
@@ -136,7 +141,7 @@ TEST_F(MassAddWindow, RunsThatAddNothing)
         TfrmOSMassiveAdd window(host, &host);
         window.btnDodaj->trigger();
         EXPECT_EQ(user.questions, c.questions);
-        EXPECT_EQ(value("SELECT COUNT(*) FROM OSKART"), "0");
+        EXPECT_EQ(value("SELECT COUNT(*) FROM OSKART WHERE VRDOK = 208"), "0");
         EXPECT_EQ(host.refreshes, c.refreshes);
         const QStringList errors = user.texts(base::MessageKind::Error);
         if (c.error.isEmpty()) {
@@ -171,16 +176,20 @@ private:
 
 TEST_F(MassAddWindow, AssetsLeftWithoutAnItemAreReportedOnceAfterTheRun)
 {
-    document(208, 1, "2026-06-30");
-    TestDocumentHost host(208, 1, kDocumentDate, itemColumnsOf(208));
+    // A revaluation needs no acquisition item, so the vanished assets reach the write.
+    document(202, 1, "2026-06-30");
+    TestDocumentHost host(202, 1, kDocumentDate, itemColumnsOf(202));
     TfrmOSMassiveAdd window(host, &host);
-    AssetsVanish progress([] { exec("DELETE FROM OS WHERE IB IN ('B1', 'B3')"); });
+    AssetsVanish progress([] {
+        exec("DELETE FROM OSKART WHERE IB IN ('B1', 'B3')");
+        exec("DELETE FROM OS WHERE IB IN ('B1', 'B3')");
+    });
     base::Progress* previous = base::installProgress(&progress);
     window.btnDodaj->trigger();
     base::installProgress(previous);
 
     EXPECT_EQ(progress.steps, 3);
-    EXPECT_EQ(itemsOf(208, 1), std::vector<std::string>{"B2"});
+    EXPECT_EQ(itemsOf(202, 1), std::vector<std::string>{"B2"});
     const QStringList errors = user.texts(base::MessageKind::Error);
     ASSERT_EQ(errors.size(), 1) << errors.join(" | ").toStdString();
     EXPECT_TRUE(errors.front().contains(QStringLiteral("Stavka B1 nije dodata"))) << errors.front().toStdString();

@@ -78,7 +78,7 @@ TEST_F(TaxDocument, TheFirstDocumentDepreciatesTheYearsAcquisitionsByThePeriodMo
         panel.load(QStringLiteral("P1"), fb::Decimal{2000, 2}, os::test::dt(2026, 12, 31), c.mode);
         EXPECT_EQ(panel.assetCount(), 1);
         EXPECT_EQ(panel.lblStavki->text(), QStringLiteral("Stavki: 1"));
-        EXPECT_EQ(panel.lblAmortizacija->text(), QStringLiteral("Amortizacija: ") + QString::fromLatin1(c.amortizacija));
+        EXPECT_EQ(panel.lblAmortizacija->text(), QStringLiteral("Amortizacija novih nabavki: ") + QString::fromLatin1(c.amortizacija));
         ASSERT_NE(panel.qryAnalitika, nullptr);
         EXPECT_EQ(panel.qryAnalitika->fieldByName(QStringLiteral("DANA")).asInteger(), c.dana);
         panel.clear();
@@ -96,22 +96,36 @@ TEST_F(TaxDocument, RunningAgainReplacesTheLinesAfterTheQuestion)
     user.answers = {false};
     EXPECT_FALSE(taxLines::compute(dm->context(), 1, PeriodMode::Months));
     EXPECT_EQ(user.questions.last(),
-              QStringLiteral("Sigurno zelite da dodate i izracunate stavke poreske amortizacije?"));
+              QStringLiteral("Sigurno zelite da dodate i izracunate stavke poreske amortizacije?\r\n"
+                             "Pocetni saldo grupe koji ne daje prethodni dokument ostaje onakav kakav je unet."));
     EXPECT_EQ(storedLines(1).at(1), "P2 500.00 0.00 0.00 10.00 0.00");
 
+    // No earlier document gives P2's opening balance: the typed one stays and
+    // depreciates for the whole year.
     user.answers = {true};
     EXPECT_TRUE(taxLines::compute(dm->context(), 1, PeriodMode::Months));
     EXPECT_EQ(storedLines(1), (std::vector<std::string>{"P1 0.00 1200.00 0.00 20.00 180.00",
-                                                        "P2 0.00 0.00 0.00 10.00 0.00"}));
-    EXPECT_EQ(totals(1), std::vector<std::string>{"1200.00 180.00 1020.00"});
+                                                        "P2 500.00 0.00 0.00 10.00 50.00"}));
+    EXPECT_EQ(totals(1), std::vector<std::string>{"1700.00 230.00 1470.00"});
 }
 
-TEST_F(TaxDocument, TheNextDocumentOpensWithTheGroupsPresentValue)
+TEST_F(TaxDocument, TheNextYearsDocumentOpensWithThePresentValueASameYearsOneWithTheOpeningBalance)
 {
-    ASSERT_TRUE(taxLines::compute(dm->context(), 1, PeriodMode::Months));
-    exec("INSERT INTO OSDOK (VRDOK, BRDOK, DATUM) VALUES (209, 2, '2026-12-31')");
-    ASSERT_TRUE(taxLines::compute(dm->context(), 2, PeriodMode::Months));
-    EXPECT_EQ(storedLines(2).at(0).substr(0, 11), "P1 1020.00 ");
+    struct Case {
+        const char* datum;
+        const char* p1;
+    };
+    // The same year's second document depreciates the year once, not on top.
+    for (const Case& c : {Case{"2027-12-31", "P1 1020.00 0.00 0.00 20.00 204.00"},
+                          Case{"2026-12-31", "P1 0.00 1200.00 0.00 20.00 180.00"}}) {
+        SCOPED_TRACE(c.datum);
+        exec("DELETE FROM OS_AMORT_P");
+        exec("DELETE FROM OSDOK WHERE VRDOK = 209 AND BRDOK = 2");
+        ASSERT_TRUE(taxLines::compute(dm->context(), 1, PeriodMode::Months));
+        exec(std::string("INSERT INTO OSDOK (VRDOK, BRDOK, DATUM) VALUES (209, 2, '") + c.datum + "')");
+        ASSERT_TRUE(taxLines::compute(dm->context(), 2, PeriodMode::Months));
+        EXPECT_EQ(storedLines(2).at(0), c.p1);
+    }
 }
 
 TEST_F(TaxDocument, TypedAmountsMoveTheComputedColumnsAtOnce)
@@ -146,10 +160,11 @@ TEST_F(TaxDocument, TypedAmountsMoveTheComputedColumnsAtOnce)
         EXPECT_EQ(shown("NEOTPISANAVRED"), QString::fromLatin1(c.neotpisana));
         EXPECT_EQ(shown("SADASNJAVRED"), QString::fromLatin1(c.sadasnja));
     }
-    // A line posted without a depreciation stores 0.
+    // The posted depreciation follows the typed amounts by the computation's
+    // formula: (100 - 50.50) x 20 % for the year plus 180.00 for the asset.
     lines->fieldByName(QStringLiteral("AMORTIZACIJA")).setNull();
     ASSERT_TRUE(lines->post());
-    EXPECT_EQ(storedLines(1).at(0), "P1 100.00 1000.00 50.50 20.00 0.00");
+    EXPECT_EQ(storedLines(1).at(0), "P1 100.00 1000.00 50.50 20.00 189.90");
 
     // Only the amounts of the movements take typing.
     QStringList writable;
@@ -187,7 +202,7 @@ TEST_F(TaxDocument, TheWindowComputesSumsAndShowsTheAnalyticsOfTheCurrentLine)
     w.qryStav->first();
     w.mnuPrikaziAnalitiku->trigger();
     EXPECT_FALSE(w.pnlAnalitika->isHidden());
-    EXPECT_EQ(w.pnlAnalitika->lblAmortizacija->text(), QStringLiteral("Amortizacija: 180.00"));
+    EXPECT_EQ(w.pnlAnalitika->lblAmortizacija->text(), QStringLiteral("Amortizacija novih nabavki: 180.00"));
     ASSERT_TRUE(w.qryStav->locate(QStringLiteral("AMGPID"), {fb::Value{std::string("P2")}}));
     EXPECT_EQ(w.pnlAnalitika->lblStavki->text(), QStringLiteral("Stavki: 0"));
     w.mnuPrikaziAnalitiku->trigger();
@@ -199,7 +214,7 @@ TEST_F(TaxDocument, TheWindowComputesSumsAndShowsTheAnalyticsOfTheCurrentLine)
     ASSERT_TRUE(w.qryStav->post());
     w.mnuPresaberi->trigger();
     EXPECT_EQ(header("DUGUJE"), QStringLiteral("1300.00"));
-    EXPECT_EQ(totals(1), std::vector<std::string>{"1300.00 180.00 1120.00"});
+    EXPECT_EQ(totals(1), std::vector<std::string>{"1300.00 190.00 1110.00"});
 
     user.answers = {true, true};
     w.btnBrisanjeSvih->trigger();
@@ -218,7 +233,7 @@ TEST_F(TaxDocument, InDayModeTheWindowCountsTheAnalyticsInDays)
     ASSERT_TRUE(w.qryStav->locate(QStringLiteral("AMGPID"), {fb::Value{std::string("P1")}}));
     EXPECT_EQ(w.qryStav->fieldByName(QStringLiteral("AMORTIZACIJA")).displayText(), QStringLiteral("195.29"));
     w.mnuPrikaziAnalitiku->trigger();
-    EXPECT_EQ(w.pnlAnalitika->lblAmortizacija->text(), QStringLiteral("Amortizacija: 195.29"));
+    EXPECT_EQ(w.pnlAnalitika->lblAmortizacija->text(), QStringLiteral("Amortizacija novih nabavki: 195.29"));
     EXPECT_TRUE(user.texts(base::MessageKind::Error).isEmpty()) << user.texts(base::MessageKind::Error).join(" | ").toStdString();
 }
 

@@ -146,6 +146,29 @@ TEST(OsAdminBatch, DepreciationRunLocksASummedDocumentWithItsCardsRecomputed)
     // A locked document takes no more items.
     const CmdResult add = osAdmin("document add-all " + d.q + " --document 208/" + std::to_string(n));
     EXPECT_EQ(add.status, 1) << add.output;
+
+    // Run again on the same date: no second document; an open one of another
+    // date (a run that stopped) is taken up and finished.
+    const auto documents = [&] { return d.number("SELECT COUNT(*) FROM OSDOK WHERE VRDOK = 208"); };
+    const auto before = documents();
+    const CmdResult twice = osAdmin("depreciation-run " + d.q + " --date 31.12.2026", kAdmin);
+    EXPECT_EQ(twice.status, 1) << twice.output;
+    EXPECT_NE(twice.output.find("Dokument 208/" + std::to_string(n) + " tog datuma vec postoji i zakljucan je."),
+              std::string::npos)
+        << twice.output;
+    EXPECT_EQ(documents(), before);
+
+    const CmdResult open = osAdmin("document new " + d.q + " --kind 208 --date 30.06.2026");
+    ASSERT_EQ(open.status, 0) << open.output;
+    ASSERT_GT(createdNumber(open.output), 0) << open.output;
+    // The demo may hold an open 208 of that date already: the first open one is taken up.
+    const auto stopped =
+        d.number("SELECT MIN(BRDOK) FROM OSDOK WHERE VRDOK = 208 AND DATUM = '2026-06-30' AND COALESCE(FLAG, 0) = 0");
+    const CmdResult resumed = osAdmin("depreciation-run " + d.q + " --date 30.06.2026", kAdmin);
+    EXPECT_NE(resumed.output.find("Nastavlja se nezakljucan dokument 208/" + std::to_string(stopped)),
+              std::string::npos)
+        << resumed.output;
+    EXPECT_EQ(documents(), before + 1);
 }
 
 TEST(OsAdminBatch, RecomputingAllCardsTwiceChangesNothingTheSecondTime)

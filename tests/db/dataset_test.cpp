@@ -427,6 +427,121 @@ TEST_F(DbTest, ARowChangedMeanwhileIsReported)
     EXPECT_TRUE(ds->isEmpty());
 }
 
+// Two users read the same row; the first saves. The second's save goes
+// through only when it changes columns the first left alone; otherwise it is
+// refused and stays in edit with what was typed.
+TEST_F(DbTest, ConcurrentEditsLoseNothing)
+{
+    struct Case {
+        const char* name;
+        bool handWritten;
+        const char* secondColumn;
+        bool refused;
+    };
+    const Case cases[] = {
+        {"generated, same column", false, "NAZIV", true},
+        {"generated, another column", false, "CENA", false},
+        {"hand-written, same column", true, "NAZIV", true},
+        // The statement writes NAZIV as it was read: it would undo the first save.
+        {"hand-written, another column", true, "CENA", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        exec(att, "DELETE FROM ART");
+        addArt(1, "Prvi", fb::Decimal{100, 0});
+        auto other = second();
+        auto first = artList(att);
+        auto later = artList(other);
+        for (auto* ds : {first.get(), later.get()}) {
+            if (c.handWritten) {
+                ds->setUpdateTable("ART");
+                ds->setUpdateSql("UPDATE ART SET NAZIV = :NAZIV, CENA = :CENA WHERE ID = :OLD_ID");
+            }
+            ds->open();
+        }
+        first->edit();
+        first->fieldByName("NAZIV").setString("Od prvog");
+        ASSERT_TRUE(first->post());
+
+        later->edit();
+        if (std::string(c.secondColumn) == "NAZIV")
+            later->fieldByName("NAZIV").setString("Od drugog");
+        else
+            later->fieldByName("CENA").setString("250");
+        if (c.refused) {
+            try {
+                later->post();
+                FAIL() << "the second save overwrote the first";
+            } catch (const DatasetError& e) {
+                EXPECT_EQ(e.kind(), DatasetError::Kind::RowChanged);
+                EXPECT_EQ(e.text(), QStringLiteral("Slog je u medjuvremenu izmenjen ili obrisan!"));
+            }
+            EXPECT_EQ(later->state(), DatasetState::Edit);
+            EXPECT_TRUE(later->fieldByName(c.secondColumn).isChanged()) << "what was typed stays";
+            EXPECT_EQ(text(*scalar(att, "SELECT NAZIV FROM ART WHERE ID = 1")), "Od prvog");
+            later->cancel();
+        } else {
+            ASSERT_TRUE(later->post());
+            EXPECT_EQ(text(*scalar(att, "SELECT NAZIV || ' ' || CENA FROM ART WHERE ID = 1")), "Od prvog 250.00");
+        }
+    }
+}
+
+// What users type into number fields: "." is the decimal separator, ","
+// groups thousands, and a comma that groups nothing is a decimal comma.
+TEST_F(DbTest, TypedNumbersAreReadAsMeantOrRefused)
+{
+    addArt(1, "Prvi");
+    auto ds = artList(att);
+    ds->open();
+    ds->edit();
+    struct Case {
+        const char* field;
+        const char* typed;
+        const char* stored;  // nullptr: refused with `why`
+        const char* why = "";
+    };
+    const Case cases[] = {
+        {"CENA", "12,5", "12.50"},
+        {"CENA", "-12,5", "-12.50"},
+        {"CENA", "1,234.5", "1234.50"},
+        {"CENA", "1,234", "1234.00"},
+        {"CENA", "1,234,567", "1234567.00"},
+        {"CENA", "1.234,56", "1234.56"},
+        {"CENA", "1.5", "1.50"},
+        {"CENA", "12,34,5", nullptr, "nije jednoznacan broj"},
+        {"CENA", "1.234.567", nullptr, "nije jednoznacan broj"},
+        {"CENA", "1,23.4", nullptr, "nije jednoznacan broj"},
+        {"CENA", "99999999999999999999", nullptr, "je prevelik broj"},
+        {"CENA", "999999999999999999", nullptr, "je prevelik broj"},
+        {"CENA", "12a", nullptr, "nije ispravna vrednost"},
+        {"FLAG", "40000", nullptr, "je prevelik broj"},
+        {"FLAG", "1,5", nullptr, "nije ispravna vrednost"},
+        {"ID", "1,000", "1000"},
+        {"ID", "2147483648", nullptr, "je prevelik broj"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.field) + " " + c.typed);
+        Field& f = ds->fieldByName(c.field);
+        f.setInteger(0);
+        const std::string before = text(f.value());
+        if (c.stored) {
+            f.setString(QString::fromUtf8(c.typed));
+            EXPECT_EQ(text(f.value()), c.stored);
+            continue;
+        }
+        try {
+            f.setString(QString::fromUtf8(c.typed));
+            FAIL() << "taken as " << text(f.value());
+        } catch (const DatasetError& e) {
+            EXPECT_EQ(e.kind(), DatasetError::Kind::Conversion);
+            EXPECT_TRUE(e.text().contains(QString::fromLatin1(c.why))) << e.what();
+        }
+        EXPECT_EQ(text(f.value()), before) << "the value before stays";
+    }
+    ds->cancel();
+}
+
 TEST_F(DbTest, TwoAttachmentsSeeEachOthersCommittedPosts)
 {
     addArt(1, "Prvi");

@@ -1,5 +1,8 @@
 #include "assets/core/assetdocument.h"
 
+#include "assets/core/cardrecompute.h"
+#include "assets/core/lockeditems.h"
+
 #include <QtGlobal>
 
 #include <algorithm>
@@ -235,9 +238,12 @@ DocumentOutcome addDocumentItem(db::DbContext& cx, int kind, std::int64_t number
     PickedAsset asset;
     try {
         auto tr = work(cx).start(fb::TxMode::Read);
-        fb::Statement st(tr, "SELECT O.IB, O.AMG, O.KOM, O.NABVRED, O.OTPVRED, A.STOPA FROM OS O "
-                             "LEFT JOIN AMG A ON A.AMGID = O.AMG WHERE O.IB = :IB");
-        st.set("IB", ib);
+        // A rate that is not fixed follows the group's rate of the document's year.
+        fb::Statement st(tr, "SELECT O.IB, O.AMG, O.KOM, O.NABVRED, O.OTPVRED, "
+                             "COALESCE(CASE WHEN A.FIKSNA = 0 THEN G.STOPA END, A.STOPA) AS STOPA FROM OS O "
+                             "LEFT JOIN AMG A ON A.AMGID = O.AMG "
+                             "LEFT JOIN AMGGOD G ON G.AMGID = O.AMG AND G.GODINA = :GODINA WHERE O.IB = :IB");
+        st.set("IB", ib).set("GODINA", std::int64_t{header->datum ? static_cast<int>(header->datum->year()) : 0});
         st.open();
         if (!st.fetch()) return fail(DocumentStatus::NoAsset);
         asset.ib = st.getText("IB").value_or(ib);
@@ -247,6 +253,9 @@ DocumentOutcome addDocumentItem(db::DbContext& cx, int kind, std::int64_t number
         asset.otpvred = money(st.value("OTPVRED"));
         asset.bookRate = st.getDecimal("STOPA", 2).value_or(fb::Decimal{0, 2});
         st.close();
+        if (const auto held = lockedItemOnOrAfter(tr, asset.ib, header->datum))
+            return shownError(cx, DocumentStatus::Held,
+                              lockedItemText(QString::fromStdString(asset.ib), *held).toStdString());
         tr.commit();
     } catch (const fb::Error& e) {
         return shownError(cx, DocumentStatus::Failed, e.what());
@@ -289,6 +298,10 @@ DocumentOutcome addDocumentItem(db::DbContext& cx, int kind, std::int64_t number
 DocumentOutcome sumDocument(db::DbContext& cx, int kind, std::int64_t number)
 {
     if (number <= 0) return fail(DocumentStatus::NoDocument);
+    // A locked document keeps the totals it was locked with.
+    const auto header = readDocumentHeader(cx, kind, number);
+    if (!header) return fail(DocumentStatus::NoDocument);
+    if (header->flag != 0) return fail(DocumentStatus::Locked);
     try {
         auto tr = work(cx).start(fb::TxMode::Write);
         fb::Statement st(tr, "EXECUTE PROCEDURE PRESABERIDOKUMENT (:VRDOK, :BRDOK)");
@@ -308,6 +321,13 @@ DocumentOutcome lockDocument(db::DbContext& cx, int kind, std::int64_t number)
     if (auto r = checkCanChange(cx, *header); !r.ok()) return r;
     if (!db::checkRightForKind(cx, kind, 'M', {}, db::RightsBase::kLock))
         return fail(DocumentStatus::Refused, std::string(db::kRefusalMessage));
+    try {
+        if (const auto bad = firstInvalidCardOfDocument(work(cx), kind, static_cast<int>(number), readPeriodMode(cx)))
+            return shownError(cx, DocumentStatus::InvalidCard,
+                              documentText::kLockInvalidCard + bad->ib + " !\r\n" + bad->message.toStdString());
+    } catch (const fb::Error& e) {
+        return shownError(cx, DocumentStatus::Failed, e.what());
+    }
 
     header->flag = 1;
     const fb::Value moves = db::selectValue(cx, "KLJUCMENJADATUM", "VRSTADOK",

@@ -18,6 +18,8 @@ inline constexpr const char* kOthersDocument = "Izmena tudjeg dokumenta nije doz
 inline constexpr const char* kNoNumber = "Stavke se ne mogu dodavati u dokument bez broja!";
 inline constexpr const char* kDuplicate = "Osnovno sredstvo je vec uneto u dokument!!!";
 inline constexpr const char* kItemSaveFailed = "Greska pri snimanju stavke: ";
+// Followed by the asset's IB and the card's fault.
+inline constexpr const char* kLockInvalidCard = "Dokument se ne moze zakljucati: neispravna kartica - IB: ";
 }  // namespace documentText
 
 // One OSDOK row.
@@ -37,6 +39,8 @@ enum class DocumentStatus {
     Refused,      // a right was missing (the refusal was shown)
     DateLocked,   // the document date is within the locked period
     Locked,       // the document is locked: it takes no new items
+    Held,         // the asset has an item of a locked document on or after this date
+    InvalidCard,  // a card of the document's assets cannot be recomputed (locking)
     NoDocument,   // no header with that kind and number
     Duplicate,    // the asset is already on the document
     NoAsset,      // no such inventory number
@@ -110,11 +114,15 @@ ItemValues pickerItemValues(int kind, const PickedAsset& asset, const ItemEntry&
 DocumentOutcome addDocumentItem(db::DbContext& cx, int kind, std::int64_t number, const std::string& ib,
                                 const ItemEntry& entry = {}, std::int64_t* newKey = nullptr);
 
-// "Presaberi dokument": PRESABERIDOKUMENT for the header, committed.
+// "Presaberi dokument": PRESABERIDOKUMENT for the header, committed; a
+// locked document keeps its totals (Locked).
 DocumentOutcome sumDocument(db::DbContext& cx, int kind, std::int64_t number);
 
-// Locking: the change rights, M on 80500 + kind, FLAG 1 and, when the kind's
-// KLJUCMENJADATUM is 1, the workstation's date; saved under the date check.
+// Locking: the change rights, M on 80500 + kind, every card of the
+// document's assets walking as it stands (else InvalidCard, naming the
+// asset: a half-computed document is not locked), FLAG 1 and, when the
+// kind's KLJUCMENJADATUM is 1, the workstation's date; saved under the date
+// check.
 DocumentOutcome lockDocument(db::DbContext& cx, int kind, std::int64_t number);
 
 }  // namespace os::assets

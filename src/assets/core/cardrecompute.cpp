@@ -1,9 +1,11 @@
 #include "assets/core/cardrecompute.h"
 
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <stdexcept>
 
+#include "assets/core/lockeditems.h"
 #include "db/dbfunctions.h"
 #include "base/progress.h"
 #include "fb/error.h"
@@ -39,7 +41,7 @@ constexpr const char* kCardSql =
     "O.VRDOK, O.BRDOK, O.DATPROM, O.DATNAB, "
     "K.OSKARTID, K.VRDOK, K.BRDOK, D.DATUM, K.KOL, K.RASHKOL, K.ULAGANJE, K.KOEF, "
     "K.PRNABVRED, K.PROTPVRED, K.NABVRED, K.OTPVRED, K.SADOTPIS, K.P_OTPVRED, K.P_SADOTPIS, "
-    "K.RASHNAB, K.RASHOTP, K.BROJMES "
+    "K.RASHNAB, K.RASHOTP, K.BROJMES, D.FLAG "
     "FROM OS O "
     "LEFT JOIN OSKART K ON K.IB = O.IB "
     "LEFT JOIN OSDOK D ON D.VRDOK = K.VRDOK AND D.BRDOK = K.BRDOK "
@@ -51,14 +53,15 @@ enum CardColumn : std::size_t {
     cOsVrdok, cOsBrdok, cOsDatprom, cOsDatnab,
     cId, cVrdok, cBrdok, cDatum, cKol, cRashkol, cUlaganje, cKoef,
     cPrnabvred, cProtpvred, cNabvred, cOtpvred, cSadotpis, cPOtpvred, cPSadotpis,
-    cRashnab, cRashotp, cBrojmes,
+    cRashnab, cRashotp, cBrojmes, cFlag,
 };
 
 constexpr const char* kItemSql =
     "UPDATE OSKART SET PRNABVRED = :PRNABVRED, PROTPVRED = :PROTPVRED, BROJMES = :BROJMES, "
     "NABVRED = :NABVRED, OTPVRED = :OTPVRED, SADOTPIS = :SADOTPIS, RASHNAB = :RASHNAB, RASHOTP = :RASHOTP, "
     "P_SADOTPIS = :P_SADOTPIS, P_OTPVRED = :P_OTPVRED, KOL = :KOL, RASHKOL = :RASHKOL, KOEF = :KOEF "
-    "WHERE OSKARTID = :OSKARTID";
+    "WHERE OSKARTID = :OSKARTID AND KOL IS NOT DISTINCT FROM :READ_KOL AND RASHKOL IS NOT DISTINCT FROM :READ_RASHKOL "
+    "AND KOEF IS NOT DISTINCT FROM :READ_KOEF AND ULAGANJE IS NOT DISTINCT FROM :READ_ULAGANJE";
 
 constexpr const char* kAssetSql =
     "UPDATE OS SET NABVRED = :NABVRED, OTPVRED = :OTPVRED, P_OTPVRED = :P_OTPVRED, KOM = :KOM, "
@@ -127,6 +130,14 @@ struct Card {
     bool assetNulls = false;  // a NULL among the asset's walked columns
     std::vector<CardItem> items;
     std::vector<int> nullItems;  // OSKARTID of movements with a NULL among the written columns
+    std::vector<int> lockedItems;  // OSKARTID of the items of locked documents
+    // What the user typed on each item as read (KOL, RASHKOL, KOEF,
+    // ULAGANJE): an item is written only while it still holds them.
+    struct Typed {
+        int id;
+        std::array<fb::Value, 4> values;
+    };
+    std::vector<Typed> typed;
     bool acquired = false;
 };
 
@@ -207,6 +218,9 @@ struct CardRecomputer::Statements {
             it.BROJMES = integer(r[cBrojmes], written);
             if (it.VRDOK == kind::kAcquisition)
                 c.acquired = true;
+            c.typed.push_back({it.OSKARTID, {r[cKol], r[cRashkol], r[cKoef], r[cUlaganje]}});
+            if (!fb::isNull(r[cFlag]) && fb::toInt(r[cFlag]).value_or(0) == 1)
+                c.lockedItems.push_back(it.OSKARTID);
             if (written && isMovement(it.VRDOK))
                 c.nullItems.push_back(it.OSKARTID);
             c.items.push_back(std::move(it));
@@ -215,8 +229,9 @@ struct CardRecomputer::Statements {
         return c;
     }
 
-    void writeItem(const CardItem& it)
+    void writeItem(const CardItem& it, const std::array<fb::Value, 4>& typed)
     {
+        item.set("READ_KOL", typed[0]).set("READ_RASHKOL", typed[1]).set("READ_KOEF", typed[2]).set("READ_ULAGANJE", typed[3]);
         item.set("PRNABVRED", amount(it.PRNABVRED))
             .set("PROTPVRED", amount(it.PROTPVRED))
             .set("BROJMES", std::int64_t{it.BROJMES})
@@ -231,7 +246,8 @@ struct CardRecomputer::Statements {
             .set("RASHKOL", std::int64_t{it.RASHKOL})
             .set("KOEF", it.KOEF)
             .set("OSKARTID", std::int64_t{it.OSKARTID});
-        // The item went away since it was read: the card is no longer the one walked.
+        // The item went away or was retyped since it was read: the card is no
+        // longer the one walked, and what the user typed stays.
         if (item.execute() != 1)
             throw fb::Error("OSKART " + std::to_string(it.OSKARTID));
     }
@@ -301,11 +317,23 @@ RecomputeResult CardRecomputer::recompute(const std::string& ib)
         for (const WalkedItem& w : walk.items) {
             const bool hadNull = std::find(card.nullItems.begin(), card.nullItems.end(), w.item.OSKARTID) !=
                                  card.nullItems.end();
-            if (w.changed || hadNull)
-                changed.push_back(&w.item);
+            if (!w.changed && !hadNull)
+                continue;
+            // A locked document keeps its items as they were locked: such a
+            // card is reported and left whole.
+            if (std::find(card.lockedItems.begin(), card.lockedItems.end(), w.item.OSKARTID) !=
+                card.lockedItems.end()) {
+                const LockedDocumentRef doc{w.item.VRDOK, w.item.BRDOK};
+                result.status = RecomputeStatus::WalkStopped;
+                result.walkError = CardWalkError::LockedDocument;
+                result.lockedDocument = doc;
+                result.message = lockedItemText(QString::fromStdString(ib), doc);
+                return result;
+            }
+            changed.push_back(&w.item);
         }
         const bool writeAsset = walk.assetChanged || (card.acquired && card.assetNulls);
-        if (changed.empty() && !writeAsset)
+        if (dryRun_ || (changed.empty() && !writeAsset))
             return result;
 
         if (!tx_.active()) {
@@ -317,7 +345,9 @@ RecomputeResult CardRecomputer::recompute(const std::string& ib)
             savepoint = true;
         }
         for (const CardItem* it : changed) {
-            st_->writeItem(*it);
+            const auto typed = std::find_if(card.typed.begin(), card.typed.end(),
+                                            [&](const Card::Typed& t) { return t.id == it->OSKARTID; });
+            st_->writeItem(*it, typed != card.typed.end() ? typed->values : std::array<fb::Value, 4>{});
             if (commitEveryRow_) {
                 tx_.commit();
                 tx_ = work_.start(fb::TxMode::Write);
@@ -461,6 +491,22 @@ RecomputeSummary runLoop(fb::Attachment& work, const std::vector<std::string>& i
 }
 
 }  // namespace
+
+std::optional<InvalidCard> firstInvalidCardOfDocument(fb::Attachment& work, int vrdok, int brdok, PeriodMode mode)
+{
+    const auto ibs = readIbs(work, "SELECT IB FROM OSKART WHERE VRDOK = :VRDOK AND BRDOK = :BRDOK ORDER BY IB",
+                             {{"VRDOK", std::int64_t{vrdok}}, {"BRDOK", std::int64_t{brdok}}});
+    if (ibs.empty())
+        return std::nullopt;
+    CardRecomputer checker(work, mode);
+    checker.setDryRun(true);
+    for (const std::string& ib : ibs) {
+        const RecomputeResult r = checker.recompute(ib);
+        if (r.status == RecomputeStatus::WalkStopped || r.status == RecomputeStatus::WriteFailed)
+            return InvalidCard{ib, r.message};
+    }
+    return std::nullopt;
+}
 
 RecomputeSummary recomputeAllCards(fb::Attachment& work, PeriodMode mode, RecomputeMessages& messages)
 {

@@ -4,10 +4,12 @@
 
 #include <chrono>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "assets/core/cardwalk.h"
+#include "assets/core/lockeditems.h"
 #include "db/dbcontext.h"
 #include "fb/attachment.h"
 #include "fb/transaction.h"
@@ -38,6 +40,8 @@ struct RecomputeResult {
     RecomputeStatus status = RecomputeStatus::Done;
     CardWalkError walkError = CardWalkError::None;
     QString message;  // the text to show for WalkStopped and WriteFailed
+    // The locked document whose item the walk would have rewritten.
+    std::optional<LockedDocumentRef> lockedDocument;
     int items = 0;         // items on the card
     int itemsWritten = 0;  // items whose stored values changed
     bool assetWritten = false;
@@ -65,6 +69,9 @@ public:
     // then leaves the rows written before it). Only for measurements.
     void setCommitEveryRow(bool on) { commitEveryRow_ = on; }
 
+    // Walk and judge the cards without writing anything.
+    void setDryRun(bool on) { dryRun_ = on; }
+
     // Let written assets share a transaction until `window` has passed since
     // its first write; flush() commits what is pending.
     void setGroupCommit(std::chrono::milliseconds window) { groupWindow_ = window; }
@@ -77,6 +84,7 @@ private:
     fb::Transaction tx_;
     std::unique_ptr<Statements> st_;
     bool commitEveryRow_ = false;
+    bool dryRun_ = false;
     std::chrono::milliseconds groupWindow_{0};
     std::chrono::steady_clock::time_point groupStart_;
 };
@@ -90,6 +98,16 @@ const char* itemUpdateSql();
 
 // One asset's card.
 RecomputeResult recomputeAssetCard(fb::Attachment& work, const std::string& ib, PeriodMode mode);
+
+// The first card among the assets of document vrdok/brdok (by inventory
+// number) that cannot be recomputed as it stands, walked without writing:
+// its IB and the text of the fault; nullopt when every card walks. Throws
+// fb::Error.
+struct InvalidCard {
+    std::string ib;
+    QString message;
+};
+std::optional<InvalidCard> firstInvalidCardOfDocument(fb::Attachment& work, int vrdok, int brdok, PeriodMode mode);
 
 // The period mode from the parameter "mesec_dan" (0 or unreadable: months).
 PeriodMode readPeriodMode(db::DbContext& cx);

@@ -309,6 +309,9 @@ QString cardWalkErrorText(CardWalkError error, const QString& ib)
     case CardWalkError::NothingOnHand:
         return QStringLiteral("Greska : pokusaj rashoda osnovnog sredstva: [") + ib +
                QStringLiteral("] kog nema na stanju!");
+    case CardWalkError::LockedDocument:
+        return QStringLiteral("Greska : kartica osnovnog sredstva [") + ib +
+               QStringLiteral("] menja stavku zakljucanog dokumenta!");
     case CardWalkError::None:
         break;
     }

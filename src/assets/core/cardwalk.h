@@ -86,6 +86,7 @@ enum class CardWalkError {
     None,
     NoOpeningState,  // a movement before any acquisition
     NothingOnHand,   // a disposal of more units than are on hand
+    LockedDocument,  // the walk would rewrite an item of a locked document
 };
 
 struct CardWalkResult {

@@ -4,6 +4,8 @@
 #include <random>
 #include <thread>
 
+#include "assets/core/cardwalk.h"
+#include "assets/core/lockeditems.h"
 #include "fb/error.h"
 #include "fb/statement.h"
 #include "fb/transaction.h"
@@ -14,6 +16,12 @@ namespace massAddText {
 QString question(std::int64_t count)
 {
     return QStringLiteral("Dodati ukupno ") + QString::number(count) + QStringLiteral(" stavki. Nastavak?");
+}
+
+QString noAcquisition(const std::string& ib)
+{
+    return QStringLiteral("Osnovno sredstvo ") + QString::fromStdString(ib) +
+           QStringLiteral(" nema stavku nabavke do datuma dokumenta: nije dodato u dokument.");
 }
 
 QString stepText(const std::string& ib)
@@ -90,8 +98,10 @@ const char* massAddInsertSql()
            "OTPVRED, SADOTPIS, RASHKOL, KONACNI, BROJMES, ULAGANJE, UKSADOTPIS, KOEF, P_KOEF, KONTO) "
            "SELECT CAST(:OSKARTID AS INTEGER), O.IB, O.AMG, CAST(:VRDOK AS SMALLINT), CAST(:BRDOK AS INTEGER), "
            "NULL, COALESCE(O.KOM, 0), 0, 0, COALESCE(O.NABVRED, 0), COALESCE(O.OTPVRED, 0), 0, 0, 0, 0, 0, "
-           "COALESCE(O.OTPVRED, 0), COALESCE(A.STOPA, 0), COALESCE(P.STOPA, 0), NULL "
+           "COALESCE(O.OTPVRED, 0), COALESCE(CASE WHEN A.FIKSNA = 0 THEN G.STOPA END, A.STOPA, 0), "
+           "COALESCE(P.STOPA, 0), NULL "
            "FROM OS O LEFT JOIN AMG A ON A.AMGID = O.AMG LEFT JOIN AMGP P ON P.AMGPID = O.AMGPID "
+           "LEFT JOIN AMGGOD G ON G.AMGID = O.AMG AND G.GODINA = CAST(:GODINA AS SMALLINT) "
            "WHERE O.IB = :IB";
 }
 
@@ -112,7 +122,8 @@ void pause(int attempt)
     std::this_thread::sleep_for(std::chrono::milliseconds(ms(rng)));
 }
 
-ItemAttempt addOne(fb::Attachment& work, int vrdok, std::int64_t brdok, const std::string& ib, int attempts)
+ItemAttempt addOne(fb::Attachment& work, int vrdok, std::int64_t brdok, const std::string& ib, int year,
+                   int attempts)
 {
     ItemAttempt r;
     for (int attempt = 1; attempt <= attempts; ++attempt) {
@@ -131,6 +142,7 @@ ItemAttempt addOne(fb::Attachment& work, int vrdok, std::int64_t brdok, const st
             const std::int64_t next = (top ? fb::toInt(*top).value_or(0) : 0) + 1;
             fb::Statement ins(tr, massAddInsertSql());
             ins.set("OSKARTID", next).set("VRDOK", std::int64_t{vrdok}).set("BRDOK", brdok).set("IB", ib);
+            ins.set("GODINA", std::int64_t{year});
             if (ins.execute() == 0) {
                 // The asset row is gone; retrying cannot help.
                 r.error = "nema osnovnog sredstva " + ib;
@@ -158,20 +170,44 @@ MassAddResult massAddItems(fb::Attachment& work, int vrdok, std::int64_t brdok, 
     res.selected = static_cast<int>(ibs.size());
     if (attempts < 1) attempts = 1;
 
+    std::optional<fb::Date> date;
     if (brdok > 0) {
         auto tr = work.start(fb::TxMode::Read);
-        auto flag = fb::selectValue(tr, "SELECT COALESCE(FLAG, 0) FROM OSDOK WHERE VRDOK = :VRDOK AND BRDOK = :BRDOK",
-                                    {{"VRDOK", std::int64_t{vrdok}}, {"BRDOK", brdok}});
-        tr.commit();
-        if (!flag) {
+        fb::Statement st(tr, "SELECT COALESCE(FLAG, 0), DATUM FROM OSDOK WHERE VRDOK = :VRDOK AND BRDOK = :BRDOK");
+        st.set("VRDOK", std::int64_t{vrdok}).set("BRDOK", brdok).open();
+        if (!st.fetch()) {
             res.documentMissing = true;
             return res;
         }
-        if (fb::toInt(*flag).value_or(0) != 0) {
+        const std::int64_t flag = fb::toInt(st.row()[0]).value_or(0);
+        if (!fb::isNull(st.row()[1]))
+            date = fb::toDate(st.row()[1]);
+        st.close();
+        tr.commit();
+        if (flag != 0) {
             res.documentLocked = true;
             return res;
         }
     }
+    const int year = date ? static_cast<int>(date->year()) : 0;
+    // Why an asset may not get an item; nullopt when it may.
+    const auto skipReason = [&](const std::string& ib) -> std::optional<QString> {
+        auto tr = work.start(fb::TxMode::Read);
+        if (const auto held = lockedItemOnOrAfter(tr, ib, date))
+            return lockedItemText(QString::fromStdString(ib), *held);
+        if (vrdok == kind::kDepreciation) {
+            const auto acquired =
+                date ? fb::selectValue(tr,
+                                       "SELECT FIRST 1 1 FROM OSKART K JOIN OSDOK D ON D.VRDOK = K.VRDOK AND "
+                                       "D.BRDOK = K.BRDOK WHERE K.IB = :IB AND K.VRDOK = 200 AND D.DATUM <= :DATUM",
+                                       {{"IB", ib}, {"DATUM", *date}})
+                     : fb::selectValue(tr, "SELECT FIRST 1 1 FROM OSKART WHERE IB = :IB AND VRDOK = 200", {{"IB", ib}});
+            if (!acquired)
+                return massAddText::noAcquisition(ib);
+        }
+        tr.commit();
+        return std::nullopt;
+    };
 
     progress.show(massAddText::kTitle, massAddText::kItem, true, true, 0, res.selected, 1);
     for (const std::string& ib : ibs) {
@@ -179,8 +215,19 @@ MassAddResult massAddItems(fb::Attachment& work, int vrdok, std::int64_t brdok, 
             res.stopped = true;
             break;
         }
+        std::optional<QString> skip;
         if (brdok > 0) {
-            const ItemAttempt a = addOne(work, vrdok, brdok, ib, attempts);
+            try {
+                skip = skipReason(ib);
+            } catch (const fb::Error& e) {
+                skip = massAddText::failed(ib, e.what());
+            }
+        }
+        if (skip) {
+            res.skippedIbs.push_back(ib);
+            res.skipped.push_back(*skip);
+        } else if (brdok > 0) {
+            const ItemAttempt a = addOne(work, vrdok, brdok, ib, year, attempts);
             switch (a.outcome) {
             case Outcome::Added: ++res.added; break;
             case Outcome::AlreadyThere: ++res.alreadyOnDocument; break;

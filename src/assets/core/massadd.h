@@ -23,6 +23,9 @@ QString question(std::int64_t count);     // "Dodati ukupno N stavki. Nastavak?"
 QString stepText(const std::string& ib);  // "Stavka IB"
 // Reported once per asset whose item could not be written.
 QString failed(const std::string& ib, const std::string& why);
+// A depreciation item needs the asset's acquisition item on or before the
+// document date, else its recomputation stops the whole document.
+QString noAcquisition(const std::string& ib);
 }  // namespace massAddText
 
 // The filter frame's chosen keys; an empty entry sets no condition.
@@ -50,7 +53,9 @@ std::int64_t countMassAddAssets(fb::Attachment& work, const MassAddFilter& filte
 
 // The statement that writes one mass-add item: the listed columns only,
 // values taken from the asset row, its book group and its tax group.
-// Parameters :OSKARTID, :VRDOK, :BRDOK, :IB.
+// Parameters :OSKARTID, :VRDOK, :BRDOK, :IB and :GODINA, the document's
+// year: a book group whose rate is not fixed (FIKSNA 0) gives its AMGGOD
+// rate of that year when there is one.
 const char* massAddInsertSql();
 
 struct MassAddResult {
@@ -60,6 +65,10 @@ struct MassAddResult {
     int failed = 0;            // assets whose item could not be written
     std::vector<std::string> failedIbs;
     std::vector<QString> messages;  // one per failed asset
+    // Assets left out and why: without an acquisition item (depreciation
+    // documents), or held by a locked document's later item.
+    std::vector<std::string> skippedIbs;
+    std::vector<QString> skipped;
     bool stopped = false;           // the user confirmed Stop
     bool documentMissing = false;   // no header with this kind and number
     bool documentLocked = false;    // the header is locked: nothing was added
@@ -72,7 +81,9 @@ struct MassAddResult {
 // missing, retried with a key read afresh, up to `attempts` times. A final
 // failure is reported in the result, never skipped silently. A document
 // number of 0 or less (a header not yet saved) steps through the assets and
-// adds nothing. Progress: a bar over the assets with Stop, tested before
+// adds nothing. An asset with an item of a locked document dated on or
+// after the document, and on a depreciation document an asset without an
+// acquisition item by its date, gets no item and is listed. Progress: a bar over the assets with Stop, tested before
 // each asset.
 MassAddResult massAddItems(fb::Attachment& work, int vrdok, std::int64_t brdok, const std::vector<std::string>& ibs,
                            base::Progress& progress, int attempts = 20);

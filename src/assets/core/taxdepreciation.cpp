@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
+#include <map>
 #include <stdexcept>
 
 #include "fb/error.h"
@@ -53,13 +54,32 @@ Money acquisitionTaxDepreciation(const TaxAcquisition& a, const fb::Decimal& rat
     return roundedMulDiv(a.NABVRED, dana * a.KOM * rate.value, perYear * 100 * pow10(rate.scale));
 }
 
+Money openingTaxDepreciation(Money pocsta, Money otpis, const fb::Decimal& rate, fb::Date date, PeriodMode mode)
+{
+    // What left the group during the year is not depreciated; a negative
+    // base gives nothing.
+    const Money base = std::max(Money(), pocsta - otpis);
+    std::int64_t part = 12;
+    std::int64_t whole = 12;
+    if (mode == PeriodMode::Months) {
+        part = static_cast<unsigned>(date.month());
+    } else {
+        const fb::Date yearStart = date.year() / std::chrono::January / std::chrono::day{1};
+        whole = 365;
+        part = std::min<std::int64_t>(whole, taxPeriod(yearStart, date, PeriodMode::Days));
+    }
+    return roundedMulDiv(base, rate.value * part, 100 * pow10(rate.scale) * whole);
+}
+
 TaxLine computeTaxLine(const TaxGroupInput& group, fb::Date date, PeriodMode mode)
 {
     TaxLine line;
     line.AMGPID = group.AMGPID;
     line.STOPA = group.STOPA;
     if (group.previous)
-        line.POCSTA = group.previous->sadasnjaVred();
+        line.POCSTA = group.previousSameYear ? group.previous->POCSTA : group.previous->sadasnjaVred();
+    else if (group.current)
+        line.POCSTA = *group.current;
     for (const TaxMovement& m : group.movements) {
         switch (m.VRDOK) {
         case kind::kAcquisition:
@@ -75,10 +95,7 @@ TaxLine computeTaxLine(const TaxGroupInput& group, fb::Date date, PeriodMode mod
             break;
         }
     }
-    // The opening balance less what left the group depreciates for the
-    // whole year; a negative base gives nothing.
-    const Money base = std::max(Money(), line.POCSTA - line.OTPIS);
-    line.AMORTIZACIJA = roundedMulDiv(base, group.STOPA.value, 100 * pow10(group.STOPA.scale));
+    line.AMORTIZACIJA = openingTaxDepreciation(line.POCSTA, line.OTPIS, group.STOPA, date, mode);
     for (const TaxAcquisition& a : group.acquisitions)
         line.AMORTIZACIJA += acquisitionTaxDepreciation(a, group.STOPA, date, mode);
     return line;
@@ -116,6 +133,9 @@ constexpr const char* kHeaderSql = "SELECT DATUM, FLAG FROM OSDOK WHERE VRDOK = 
 
 constexpr const char* kGroupsSql = "SELECT AMGPID, STOPA FROM AMGP ORDER BY AMGPID";
 
+constexpr const char* kCurrentSql =
+    "SELECT AMGPID, POCSTA FROM OS_AMORT_P WHERE VRDOK = :VRDOK AND BRDOK = :BRDOK";
+
 constexpr const char* kPreviousSql =
     "SELECT POCSTA, NABAVKA, OTPIS, AMORTIZACIJA FROM OS_AMORT_P "
     "WHERE VRDOK = :VRDOK AND BRDOK = :BRDOK AND AMGPID = :AMGPID";
@@ -140,6 +160,25 @@ constexpr const char* kTotalsSql =
     "SELECT DUGUJE, POTRAZUJE, PRETPOT FROM OSDOK WHERE VRDOK = :VRDOK AND BRDOK = :BRDOK";
 
 }  // namespace
+
+Money taxLineDepreciation(fb::Attachment& work, const std::string& amgpid, Money pocsta, Money otpis,
+                          const fb::Decimal& rate, fb::Date date, PeriodMode mode)
+{
+    Money total = openingTaxDepreciation(pocsta, otpis, rate, date, mode);
+    auto tr = work.start(fb::TxMode::Read);
+    fb::Statement st(tr, kAcquisitionsSql);
+    st.set("AMGPID", amgpid)
+        .set("OD", fb::Date{date.year() / std::chrono::January / std::chrono::day{1}})
+        .set("DO", date)
+        .open();
+    while (st.fetch()) {
+        const auto& r = st.row();
+        total += acquisitionTaxDepreciation({*fb::toDate(r[0]), integer(r[1]), money(r[2])}, rate, date, mode);
+    }
+    st.close();
+    tr.commit();
+    return total;
+}
 
 bool taxDocumentHasLines(fb::Attachment& work, int brdok)
 {
@@ -192,6 +231,26 @@ TaxResult computeTaxDepreciation(fb::Attachment& work, int brdok, PeriodMode mod
             }
         }
 
+        // The previous document's date decides whether it hands on its
+        // closing balance (an earlier year) or shares its opening one.
+        bool previousSameYear = false;
+        {
+            fb::Statement st(tr, kHeaderSql);
+            st.set("VRDOK", vrdok).set("BRDOK", std::int64_t{brdok} - 1).open();
+            if (st.fetch()) {
+                const auto d = fb::toDate(st.value("DATUM"));
+                previousSameYear = d && d->year() == date.year();
+            }
+        }
+        std::map<std::string, Money> current;
+        {
+            fb::Statement st(tr, kCurrentSql);
+            st.set("VRDOK", vrdok).set("BRDOK", std::int64_t{brdok}).open();
+            while (st.fetch())
+                if (!fb::isNull(st.value("POCSTA")))
+                    current[st.getText("AMGPID").value_or(std::string())] = money(st.value("POCSTA"));
+        }
+
         fb::Statement previous(tr, kPreviousSql);
         previous.set("VRDOK", vrdok).set("BRDOK", std::int64_t{brdok} - 1);
         fb::Statement movements(tr, kMovementsSql);
@@ -200,6 +259,9 @@ TaxResult computeTaxDepreciation(fb::Attachment& work, int brdok, PeriodMode mod
         acquisitions.set("OD", yearStart).set("DO", date);
 
         for (TaxGroupInput& g : groups) {
+            g.previousSameYear = previousSameYear;
+            if (const auto it = current.find(g.AMGPID); it != current.end())
+                g.current = it->second;
             previous.set("AMGPID", g.AMGPID).open();
             if (previous.fetch()) {
                 TaxLine p;

@@ -16,8 +16,9 @@ namespace os::assets {
 // The user-visible texts of the tax depreciation computation.
 namespace taxText {
 inline const QString kCommand = QStringLiteral("Dodaj poreske grupe i izracunaj vrednosti");
-inline const QString kAskReplace =
-    QStringLiteral("Sigurno zelite da dodate i izracunate stavke poreske amortizacije?");
+inline const QString kAskReplace = QStringLiteral(
+    "Sigurno zelite da dodate i izracunate stavke poreske amortizacije?\r\n"
+    "Pocetni saldo grupe koji ne daje prethodni dokument ostaje onakav kakav je unet.");
 inline const QString kWriteFailed = QStringLiteral("Greska pri azuriranju podataka");
 }  // namespace taxText
 
@@ -63,6 +64,12 @@ struct TaxGroupInput {
     std::optional<TaxLine> previous;  // the group's line in the previous tax document
     std::vector<TaxMovement> movements;
     std::vector<TaxAcquisition> acquisitions;
+    // The previous document is of the same year: it shares this document's
+    // opening balance instead of handing on its closing one.
+    bool previousSameYear = false;
+    // POCSTA already on this document's line of the group (typed in), kept
+    // when no previous document gives the opening balance.
+    std::optional<Money> current;
 };
 
 // DANA of an acquisition for a document dated `date`: month boundaries
@@ -73,14 +80,27 @@ int taxPeriod(fb::Date datnab, fb::Date date, PeriodMode mode);
 // from the exact value.
 Money acquisitionTaxDepreciation(const TaxAcquisition& a, const fb::Decimal& rate, fb::Date date, PeriodMode mode);
 
-// POCSTA := the previous line's POCSTA + NABAVKA - OTPIS - AMORTIZACIJA;
+// The opening balance's part of a line's depreciation, for the year up to
+// `date`: R(max(0, POCSTA - OTPIS) x STOPA / 100 x F), F = month / 12 by
+// months, (days since 1 January, both counted) / 365 by days, at most 1.
+Money openingTaxDepreciation(Money pocsta, Money otpis, const fb::Decimal& rate, fb::Date date, PeriodMode mode);
+
+// POCSTA := the previous line's POCSTA + NABAVKA - OTPIS - AMORTIZACIJA, or
+// its POCSTA when the previous document is of the same year, or the line's
+// current POCSTA when there is no previous line;
 // NABAVKA := acquisitions KOL x NABVRED plus investments ULAGANJE x KOL;
 // OTPIS := disposals RASHNAB;
-// AMORTIZACIJA := R(max(0, POCSTA - OTPIS) x STOPA / 100) plus the
-// depreciation of the year's acquisitions.
+// AMORTIZACIJA := openingTaxDepreciation plus the depreciation of the
+// year's acquisitions.
 //
 // Throws std::overflow_error when an amount leaves the fixed-point range.
 TaxLine computeTaxLine(const TaxGroupInput& group, fb::Date date, PeriodMode mode);
+
+// AMORTIZACIJA of group `amgpid`'s line on a document dated `date` after
+// POCSTA or OTPIS were typed: the same formula as computeTaxLine, the
+// acquisitions read from OS. Throws fb::Error or std::overflow_error.
+Money taxLineDepreciation(fb::Attachment& work, const std::string& amgpid, Money pocsta, Money otpis,
+                          const fb::Decimal& rate, fb::Date date, PeriodMode mode);
 
 // Header totals of the lines: DUGUJE the undepreciated value, POTRAZUJE the
 // depreciation, PRETPOT the present value.
