@@ -8,6 +8,8 @@
 
 #include "db/dataset.h"
 #include "db/field.h"
+#include "db/memdataset.h"
+#include "fb/value.h"
 #include "db/sysutilinteraction.h"
 #include "forms/caller.h"
 #include "forms/dbgrid.h"

@@ -1,5 +1,7 @@
 #include "reports/pdffile.h"
 
+#include <algorithm>
+
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QPainter>
