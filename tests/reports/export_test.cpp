@@ -130,7 +130,7 @@ print(json.dumps({'rows': rows, 'freeze': ws.freeze_panes, 'merged': sorted(str(
     ASSERT_FALSE(o.isEmpty()) << json.toStdString();
     auto row = [&](int i) { return QString::fromUtf8(QJsonDocument(o["rows"].toArray()[i].toArray()).toJson(QJsonDocument::Compact)); };
     EXPECT_EQ(o["merged"].toArray().size(), 2);  // company and title lines across the columns
-    EXPECT_EQ(row(1).left(25), QStringLiteral(R"([["str","Spisak sredst)"));
+    EXPECT_TRUE(row(1).startsWith(QStringLiteral(R"([["str","Spisak sredstava"])"))) << row(1).toStdString();
     EXPECT_EQ(row(2), QStringLiteral(R"([["str","Org. jedinica"],["str","Inv. broj"],["str","Naziv"],["str","Datum nabavke"],["str","Nabavna vrednost"],["str","Kom."]])"));
     EXPECT_EQ(o["freeze"].toString(), QStringLiteral("A4"));
     // The group column is blank while it repeats; numbers are numbers, dates dates.
