@@ -193,8 +193,9 @@ TEST_F(ExportTest, RefusedTextExportsWriteNothing)
         EXPECT_TRUE(w->exportAsked(TfrmSetupExpUXls::Text).isEmpty());
         EXPECT_FALSE(QFile::exists(file));
         EXPECT_TRUE(opened.isEmpty());
-        if (c.error)
+        if (c.error) {
             EXPECT_TRUE(user.saw(db::MessageKind::Error, QString::fromUtf8(c.error))) << user.all().toStdString();
+        }
     }
 }
 
