@@ -8,6 +8,9 @@
 #include "assets/osdockinds.h"
 #include "assets/osdokporamort.h"
 #include "assets/osnovsred.h"
+#include "reports/exportwindows.h"
+#include "reports/pdffile.h"
+#include "reports/txtview.h"
 #include "shell/windowregistry.h"
 
 namespace os::assets {
@@ -21,6 +24,11 @@ void registerAssetWindows()
     for (int kind : {200, 202, 203, 204, 208, 210})
         shell::WindowRegistry::registerDocumentWindow(kind, &openAssetDocument);
     shell::WindowRegistry::registerDocumentWindow(TfrmOsDokPorAmort::kKind, &TfrmOsDokPorAmort::open);
+    // Export, mail and the viewers ShowFile opens.
+    reports::installExportWindows();
+    for (const char* ext : {".txt", ".rtf"})
+        shell::WindowRegistry::registerViewer(QLatin1String(ext), &reports::TfrmTxtView::showFile);
+    shell::WindowRegistry::registerViewer(QStringLiteral(".pdf"), &reports::TfrmPDFFile::showFile);
 }
 
 }  // namespace os::assets

@@ -364,6 +364,10 @@ private:
     bool itemEditRefused_ = false;
     bool savingOnEnter_ = false;
     QString naziv_;
+    // "Prebaci u Microsoft Excel..." and "Prikaci uz e-mail...": the window's
+    // contents as rows of a workbook (until documents print to files).
+    void exportDocument(const QString& fileName);
+    void attachDocumentToMail();
     QLabel* panels_[3] = {};
     QPointer<TfrmOsEdit> detail_;
     QPointer<QWidget> card_;

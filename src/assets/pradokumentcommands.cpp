@@ -17,6 +17,7 @@
 #include "base/interaction.h"
 #include "forms/columnsettingsdialog.h"
 #include "forms/dbgrid.h"
+#include "reports/exportwindows.h"
 
 namespace os::assets {
 
@@ -106,11 +107,13 @@ void TpraDokument::createCommands()
     mnuObrisiObelezene->setVisible(false);
     mnuPodesavanjeKolona = command(this, "mnuPodesavanjeKolona", QStringLiteral("Podesavanje kolona..."));
 
-    // No printing, export, e-mail, comment or document-kind windows in this
-    // program yet; reversal is not offered for asset documents.
-    for (QAction* a : {btnStampa, btnStorno, mnuExcel, mnuPrikaci, mnuPosaljiEmail, btnKomentar, btnIntKomentar,
-                       mnuPrikaziKomentar, mnuPrikaziVrstu})
+    // No printing, comment or document-kind windows in this program yet;
+    // reversal is not offered for asset documents.
+    for (QAction* a : {btnStampa, btnStorno, btnKomentar, btnIntKomentar, mnuPrikaziKomentar, mnuPrikaziVrstu})
         hideCommand(a);
+    connect(mnuExcel, &QAction::triggered, this, [this] { exportDocument({}); });
+    connect(mnuPrikaci, &QAction::triggered, this, [this] { attachDocumentToMail(); });
+    connect(mnuPosaljiEmail, &QAction::triggered, this, [this] { reports::openMailWindow(this, {}, {}); });
     // F3 and F10 serve the header and the items alike: each acts where the focus is.
     for (QAction* a : {btnInfo, btnSnimi}) {
         a->setShortcutContext(Qt::WidgetWithChildrenShortcut);

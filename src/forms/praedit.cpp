@@ -4,6 +4,8 @@
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QEventLoop>
+#include <QFile>
+#include <QFileInfo>
 #include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
@@ -303,6 +305,10 @@ void TpraEdit::connectCommands()
             exportShown({});
     });
     connect(mnuAddToMail, &QAction::triggered, this, [this] { addToMail(); });
+    // A program without the export and mail windows shows no such commands.
+    mnuPrebaciExcel->setVisible(static_cast<bool>(exportHook()));
+    mnuAddToMail->setVisible(exportHook() && mailHook());
+    mnuMailTo->setVisible(static_cast<bool>(mailHook()));
     connect(mnuRedosledTabova, &QAction::triggered, this, [this] { EditTabOrder(); });
     connect(mnuUvekGore, &QAction::toggled, this, [this](bool on) {
         const bool shown = isVisible();
@@ -960,16 +966,22 @@ void TpraEdit::addToMail()
         user = QString::fromStdString(cx->login.loginName);
     const QString remembered = platform::Settings::current().text(
         platform::SettingsScope::User, settingsKey(), QStringLiteral("MailFolder_") + user);
-    const QString name = base::cleanFileName(windowTitle(), kFileNameChars, true) + QStringLiteral(".xls");
-    const QString file = QFileDialog::getSaveFileName(
+    const QString name = base::cleanFileName(windowTitle(), kFileNameChars, true) + QStringLiteral(".xlsx");
+    QString file = QFileDialog::getSaveFileName(
         this, {}, remembered.isEmpty() ? name : remembered + QLatin1Char('/') + name,
-        QStringLiteral("MS Excel dokumenti (*.xls);;Svi dokumenti (*.*)"));
+        QStringLiteral("MS Excel dokumenti (*.xlsx);;Svi dokumenti (*.*)"));
     if (file.isEmpty())
         return;
+    if (QFileInfo(file).suffix().isEmpty())
+        file += QStringLiteral(".xlsx");
     platform::Settings::current().setValue(platform::SettingsScope::User, settingsKey(), QStringLiteral("MailFolder_") + user,
                                      QFileInfo(file).absolutePath());
     AttachmentFile = file;
+    QFile::remove(file);
     exportShown(file);
+    // Only a file that was written goes with the message.
+    if (!QFileInfo::exists(file))
+        return;
     fb::Value partner;
     if (qryDetalj && qryDetalj->isActive())
         if (db::Field* f = qryDetalj->findField(QStringLiteral("PPID")); f && f->asInteger() != 0)

@@ -418,6 +418,10 @@ void TpraTabela::connectCommands()
         if (mailHook())
             mailHook()(this, MailAddress, {});
     });
+    // A program without the export and mail windows shows no such commands.
+    mnuToExcel->setVisible(static_cast<bool>(exportHook()));
+    mnuAddToMail->setVisible(exportHook() && mailHook());
+    mnuMailTo->setVisible(static_cast<bool>(mailHook()));
     connect(mnuObrisiObelezene, &QAction::triggered, this, [this] { DeleteMarked(); });
     connect(mnuMultiSelect, &QAction::toggled, this, [this](bool on) {
         if (ActiveGrid)
@@ -1203,10 +1207,11 @@ void TpraTabela::setMailHook(MailHook hook)
     mailHook() = std::move(hook);
 }
 
-void TpraTabela::ExportData(bool toScreen, const QString& fileName, bool straightToFile)
+QString TpraTabela::ExportData(bool toScreen, const QString& fileName, bool straightToFile)
 {
     if (exportHook())
-        exportHook()(ExportRequest{this, toScreen, fileName, straightToFile});
+        return exportHook()(ExportRequest{this, toScreen, fileName, straightToFile});
+    return {};
 }
 
 void TpraTabela::addToMail()
@@ -1219,13 +1224,14 @@ void TpraTabela::addToMail()
     const QString name = base::cleanFileName(windowTitle(), QStringLiteral("/\\*:?\"<>|[]&"), true);
     const QString file = QFileDialog::getSaveFileName(
         this, {}, folder.isEmpty() ? name : folder + QLatin1Char('/') + name,
-        QStringLiteral("MS Excel dokumenti (*.xls);;Svi dokumenti (*.*)"));
+        QStringLiteral("MS Excel dokumenti (*.xlsx);;Svi dokumenti (*.*)"));
     if (file.isEmpty())
         return;
-    const QString withSuffix = QFileInfo(file).suffix().isEmpty() ? file + QStringLiteral(".xls") : file;
-    ExportData(false, withSuffix, true);
-    if (mailHook())
-        mailHook()(this, MailAddress, withSuffix);
+    const QString withSuffix = QFileInfo(file).suffix().isEmpty() ? file + QStringLiteral(".xlsx") : file;
+    // Only a file that was written goes with the message.
+    const QString written = ExportData(false, withSuffix, true);
+    if (!written.isEmpty() && mailHook())
+        mailHook()(this, MailAddress, written);
 }
 
 void TpraTabela::setDetailHandler(std::function<void()> handler)

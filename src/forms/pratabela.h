@@ -214,19 +214,20 @@ public:
     void ApplyTextFilter(const QString& text, const QStringList& fields = {});
     void UpdateRecordCount();
     void ApplySort();
-    // Export and e-mail go through the windows that own them; until those
-    // exist the hooks are empty and the commands do nothing.
+    // Export and e-mail go through the windows that own them; without the
+    // hooks (a program without those windows) their commands are hidden.
     struct ExportRequest {
         TpraTabela* form = nullptr;
         bool toScreen = true;
         QString fileName;
         bool straightToFile = false;
     };
-    using ExportHook = std::function<void(const ExportRequest&)>;
+    // Returns the file written, empty when nothing was.
+    using ExportHook = std::function<QString(const ExportRequest&)>;
     using MailHook = std::function<void(TpraTabela* form, const QString& address, const QString& attachment)>;
     static void setExportHook(ExportHook hook);
     static void setMailHook(MailHook hook);
-    void ExportData(bool toScreen, const QString& fileName, bool straightToFile);
+    QString ExportData(bool toScreen, const QString& fileName, bool straightToFile);
     // The btnDetail handler; btnDetail and mnuDetail show only when there is one.
     void setDetailHandler(std::function<void()> handler);
     bool hasDetailHandler() const { return static_cast<bool>(detailHandler_); }

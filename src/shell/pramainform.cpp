@@ -647,7 +647,7 @@ void TpraMainForm::closeEvent(QCloseEvent* event)
 void TpraMainForm::showFile(const QString& path, QWidget* parent)
 {
     const QString ext = QLatin1Char('.') + QFileInfo(path).suffix().toLower();
-    if (const auto* view = WindowRegistry::viewer(ext); view && (ext == QLatin1String(".pdf") || ext == QLatin1String(".txt"))) {
+    if (const auto* view = WindowRegistry::viewer(ext); view && (ext == QLatin1String(".pdf") || ext == QLatin1String(".txt") || ext == QLatin1String(".rtf"))) {
         (*view)(parent, path);
         return;
     }

@@ -12,7 +12,7 @@ import sys
 import tempfile
 
 LOW = ["fb", "base", "platform", "db"]
-CORES = ["assets/core", "registers/core", "reports/engine"]
+CORES = ["assets/core", "registers/core", "reports/engine", "reports/export"]
 WINDOWS = ["assets", "reports", "registers", "audit"]
 
 # What each folder may include besides itself.
@@ -24,6 +24,7 @@ ALLOWED = {
     "updates": LOW,
     "assets/core": LOW,
     "reports/engine": LOW,
+    "reports/export": LOW + ["reports/engine"],
     "registers/core": LOW + ["updates"],
     "forms": LOW + ["reports/engine"],
     "shell": LOW + ["updates", "forms", "reports/engine"],

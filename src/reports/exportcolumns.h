@@ -1,0 +1,75 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <vector>
+
+#include "reports/export/exporttable.h"
+
+namespace os::db {
+class Dataset;
+}
+
+namespace os::platform {
+class Settings;
+}
+
+namespace os::reports {
+
+// One offered column of the export window.
+struct ExportColumnRow {
+    QString Redosled;      // "00", "01", ...; "#" for the record-number column
+    int ExportujeSe = 1;   // 1 exported, 0 not
+    QString Naslov;        // title: the exported column's heading
+    int ColumnID = -1;     // field index in the source; -1 record number
+    QString GroupID = QStringLiteral("ne");  // "ne" or the group order "01", "02", ...
+    bool Sumiraj = false;
+};
+
+// The column list of the export window and the gathering of rows, without
+// widgets (the window, tests and the benchmark share it).
+class ExportColumnList {
+public:
+    std::vector<ExportColumnRow> rows;
+
+    // StartExport's filling: one row per source field; balance columns
+    // ("STANJE", "RASPOLOZIVO") only when balances may be exported.
+    void fill(const db::Dataset& source, const QStringList& groupTitles, bool mayExportBalances);
+    // Group columns first in group order, then the others by Redosled.
+    void sort();
+    void addRecordNumber();
+    void setAllExported(bool on);
+
+    // "SetupExp_<n>" values and the options, in the window's section; numbers
+    // left from a longer earlier list are removed.
+    struct Options {
+        int separator = 0;  // 0 tab, 1 semicolon, 2 comma
+        bool titles = true;
+        bool endCharacter = true;
+        bool wrapTitles = false;
+    };
+    void store(platform::Settings& settings, const QString& key, const Options& options) const;
+    // False (list unchanged) when nothing was stored.
+    bool load(const platform::Settings& settings, const QString& key, bool mayExportBalances, Options* options);
+
+    static QString encode(const ExportColumnRow& row);
+    static bool decode(const QString& text, ExportColumnRow* row);
+
+    // BuildExportFields and GatherExportRows: the ticked columns in list
+    // order, typed by their source fields, and every source row from the
+    // first. A column whose title repeats is reported through refused, unticked
+    // and left out. stop is asked between rows; a true answer ends the walk
+    // with the rows gathered so far and sets *stopped.
+    struct Gathered {
+        exporting::ExportTable table;
+        bool stopped = false;
+    };
+    Gathered gather(db::Dataset& source, const std::function<void(const QString& message)>& refused = {},
+                    const std::function<bool(int rowNumber)>& stop = {});
+};
+
+QString sourceFieldFormat(exporting::CellType type);
+
+}  // namespace os::reports
