@@ -11,6 +11,7 @@
 #include <filesystem>
 
 #include "assets/assetwindows.h"
+#include "reports/windows/reportwindows.h"
 #include "db/datamodule.h"
 #include "db/loginstate.h"
 #include "db/settingsformat.h"
@@ -86,6 +87,7 @@ int main(int argc, char** argv)
     os::forms::installCountdownWindow();
 
     os::assets::registerAssetWindows();
+    os::reports::registerReportWindows();
     os::db::DataModule dm;
     dm.login().commandLineTail = options.tail.toStdString();
     os::shell::TMainForm main(dm);
