@@ -283,13 +283,18 @@ QDate dateArg(const ReportArgs& a, const std::string& name)
 reports::AssetReportFilter filterArgs(const ReportArgs& a)
 {
     reports::AssetReportFilter f;
-    auto text = [&a](const char* name) -> std::optional<QString> {
+    // A key longer than its column can name nothing.
+    auto text = [&a](const char* name, int longest) -> std::optional<QString> {
         const auto v = a.one(name);
         if (!v)
             return std::nullopt;
         if (v->empty())
             throw BatchUsageError(std::string("Opcija --") + name + " trazi vrednost.");
-        return QString::fromStdString(*v);
+        const QString key = QString::fromStdString(*v);
+        if (key.size() > longest)
+            throw BatchUsageError(std::string("Opcija --") + name + " ima najvise " + std::to_string(longest) +
+                                  " znakova: " + *v);
+        return key;
     };
     auto integer = [&a](const char* name) -> std::optional<int> {
         const auto v = a.one(name);
@@ -297,10 +302,10 @@ reports::AssetReportFilter filterArgs(const ReportArgs& a)
             return std::nullopt;
         return number(*v, std::string("Opcija --") + name);
     };
-    f.ojid = text("oj");
-    f.amg = text("amg");
-    f.amgpid = text("amgp");
-    f.grupaid = text("grupa");
+    f.ojid = text("oj", 10);
+    f.amg = text("amg", 6);
+    f.amgpid = text("amgp", 6);
+    f.grupaid = text("grupa", 6);
     f.podgrupa = integer("podgrupa");
     f.lokacijaid = integer("lokacija");
     f.zapid = integer("zap");

@@ -195,7 +195,7 @@ TEST_F(StateScenario, OptionsChooseRowsNamesAndOrder)
     bySubgroup.grupaid = QStringLiteral("G2");
     bySubgroup.podgrupa = 1;
     reports::AssetReportFilter hostile;
-    hostile.grupaid = QStringLiteral("G2' OR '1' = '1");
+    hostile.grupaid = QStringLiteral("G2' --");
     reports::AssetReportFilter byPerson;
     byPerson.zapid = 7;
     const Case cases[] = {

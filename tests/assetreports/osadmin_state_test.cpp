@@ -207,6 +207,7 @@ TEST_F(OsAdminAssetReports, RefusesBadCommandLines)
         {"report state " + d + " --date 01.01.2026", 2, "tacno jedno od --pdf, --text i --csv"},
         {"report state " + d + " --date 01.01.2026 --podgrupa x --csv " + quote(f), 2, "nije ceo broj"},
         {"report state " + d + " --date 01.01.2026 --group 9 --csv " + quote(f), 2, "od 0 do 5"},
+        {"report state " + d + " --date 01.01.2026 --grupa ABCDEFGH --csv " + quote(f), 2, "najvise 6 znakova"},
         {"report state " + d + " --date 01.01.2026 --kind 1 --csv " + quote(f), 2, "Nepoznata opcija --kind"},
         {"report turnover " + d + " --from 02.01.2026 --to 01.01.2026 --csv " + quote(f), 2, "pre datuma"},
         {"report turnover " + d + " --from 01.01.2026 --csv " + quote(f), 2, "--to je obavezna"},

@@ -23,6 +23,7 @@
 #include "assets/frameos.h"
 #include "db/datamodule.h"
 #include "db/memdataset.h"
+#include "db/settings.h"
 #include "db/sysutilinteraction.h"
 #include "forms/filtervalues.h"
 #include "forms/framedatumi.h"
@@ -32,6 +33,9 @@
 namespace os::reports {
 
 namespace {
+
+// Both windows keep their place in the state report's section.
+const QString kPlacementKey = QStringLiteral("Software\\TARVO Computers\\VUZ\\IzvestajStanjeOS");
 
 const QString kSettingsFilter = QStringLiteral("TARVO Computers Reports (*.tcr);;Svi fajlovi (*)");
 
@@ -169,6 +173,31 @@ TfrmIzvestajOS::TfrmIzvestajOS(QWidget* parent, const QString& name, const QStri
 
     RxData = new db::MemDataset(this);
     RxData->setObjectName(QStringLiteral("RxData"));
+
+    const auto& settings = db::Settings::current();
+    const int w = settings.integer(db::SettingsScope::User, kPlacementKey, QStringLiteral("Width"), -1);
+    const int h = settings.integer(db::SettingsScope::User, kPlacementKey, QStringLiteral("Height"), -1);
+    if (w > 0 && h > 0)
+        resize(w, h);
+    const auto left = settings.value(db::SettingsScope::User, kPlacementKey, QStringLiteral("Left"));
+    const auto top = settings.value(db::SettingsScope::User, kPlacementKey, QStringLiteral("Top"));
+    if (left && top)
+        move(left->toInt(), top->toInt());
+}
+
+void TfrmIzvestajOS::storePlacement() const
+{
+    auto& s = db::Settings::current();
+    s.setValue(db::SettingsScope::User, kPlacementKey, QStringLiteral("Left"), x());
+    s.setValue(db::SettingsScope::User, kPlacementKey, QStringLiteral("Top"), y());
+    s.setValue(db::SettingsScope::User, kPlacementKey, QStringLiteral("Width"), width());
+    s.setValue(db::SettingsScope::User, kPlacementKey, QStringLiteral("Height"), height());
+}
+
+void TfrmIzvestajOS::done(int result)
+{
+    storePlacement();
+    QDialog::done(result);
 }
 
 TfrmIzvestajOS::~TfrmIzvestajOS() = default;
@@ -321,6 +350,7 @@ void TfrmIzvestajOS::outputClick(QAction* button)
 
 void TfrmIzvestajOS::closeEvent(QCloseEvent* event)
 {
+    storePlacement();
     RxData->close();
     FrameOS1->closeLists();
     QDialog::closeEvent(event);

@@ -93,8 +93,10 @@ protected:
     fb::Attachment* work() const;
 
     void closeEvent(QCloseEvent* event) override;
+    void done(int result) override;
 
 private:
+    void storePlacement() const;
     void mnuOpenClick();
     void mnuSaveClick();
 
