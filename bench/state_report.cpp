@@ -136,7 +136,7 @@ int main(int argc, char** argv)
     QGuiApplication app(argc, argv);
     QTemporaryDir tmp;
     const std::filesystem::path dir =
-        dirArg.empty() ? std::filesystem::path(tmp.filePath(QStringLiteral("demo")).toStdString()) : dirArg;
+        dirArg.empty() ? std::filesystem::path(tmp.filePath(QStringLiteral("demo")).toStdString()) : std::filesystem::path(dirArg);
 
     std::optional<cli::Installation> inst;
     bench::openOrMakeDemo(inst, dir, assets, true);
