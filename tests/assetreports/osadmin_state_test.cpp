@@ -100,8 +100,9 @@ TEST_F(OsAdminAssetReports, StateAsCsvHoldsTheMemoryTable)
         for (int col : {25, 26, 27})
             EXPECT_TRUE(std::regex_match(rows[i][std::size_t(col)], std::regex("-?[0-9]+\\.[0-9]{2}")))
                 << rows[i][std::size_t(col)];
-        if (!rows[i][5].empty())
+        if (!rows[i][5].empty()) {
             EXPECT_TRUE(std::regex_match(rows[i][5], std::regex("[0-9]{2}\\.[0-9]{2}\\.[0-9]{4}"))) << rows[i][5];
+        }
     }
     // Sorted by inventory number.
     for (std::size_t i = 2; i < rows.size(); ++i)
@@ -175,8 +176,9 @@ TEST_F(OsAdminAssetReports, StatePdfReadsBackWithCompanyTitleGroupsAndPages)
     const std::string company = one("SELECT FIRST 1 NAZIV FROM FIRMA");
     const std::string pib = one("SELECT FIRST 1 PIB FROM FIRMA");
     EXPECT_NE(text.find(company), std::string::npos) << text.substr(0, 600);
-    if (!pib.empty())
+    if (!pib.empty()) {
         EXPECT_NE(text.find(pib), std::string::npos);
+    }
     EXPECT_NE(text.find("Knjigovodstveno stanje osnovnih sredstava na dan 30.06.2026"), std::string::npos);
     EXPECT_NE(text.find("Nabavna vrednost"), std::string::npos);
     EXPECT_NE(text.find("Ukupno:"), std::string::npos);
