@@ -11,6 +11,7 @@
 #include <filesystem>
 
 #include "assets/assetwindows.h"
+#include "reports/windows/reportwindows.h"
 #include "db/datamodule.h"
 #include "db/loginstate.h"
 #include "base/settingsformat.h"
@@ -89,6 +90,7 @@ int main(int argc, char** argv)
 
     os::assets::registerAssetWindows();
     os::registers::registerRegisterWindows();
+    os::reports::registerReportWindows();
     os::db::DataModule dm;
     dm.context().httpGet = [](const std::string& url, std::chrono::milliseconds timeout) {
         const os::updates::WebResponse r =

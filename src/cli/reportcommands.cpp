@@ -17,6 +17,8 @@
 #include "cli/optionnames.h"
 #include "platform/settings.h"
 #include "fb/error.h"
+#include "db/memdataset.h"
+#include "reports/core/assetreports.h"
 #include "reports/engine/reportrunner.h"
 #include "reports/engine/reportsource.h"
 
@@ -26,7 +28,11 @@ const char* kReportUsage =
     "  os-admin report import DIR FAJL...          definicije izvestaja iz fajlova u konfiguracionu bazu\n"
     "  os-admin report export DIR BROJ [--out FAJL] definicija izvestaja kao tekst\n"
     "  os-admin report run DIR BROJ [--param KOMPONENTA:NAZIV:TIP:VREDNOST]... (--pdf FAJL | --text FAJL)\n"
-    "                    [--caller NAZIV] [--storno]  (prijava kao kod ostalih komandi)\n";
+    "                    [--caller NAZIV] [--storno]  (prijava kao kod ostalih komandi)\n"
+    "  os-admin report state DIR --date DD.MM.GGGG [filteri] [--group 0-5] [--sort 0-2] [--without-zero]\n"
+    "                    (--pdf FAJL | --text FAJL | --csv FAJL)\n"
+    "  os-admin report turnover DIR --from DD.MM.GGGG --to DD.MM.GGGG [filteri] (--pdf FAJL | --text FAJL | --csv FAJL)\n"
+    "                    filteri: [--oj ID] [--amg ID] [--amgp ID] [--grupa ID] [--podgrupa N] [--lokacija N] [--zap N]\n";
 
 namespace {
 
@@ -34,6 +40,7 @@ struct ReportArgs {
     std::vector<std::string> positional;
     std::multimap<std::string, std::string> options;
     bool storno = false;
+    bool withoutZero = false;
 
     std::optional<std::string> one(const std::string& name) const
     {
@@ -53,6 +60,8 @@ ReportArgs parseArgs(int argc, char** argv, int from)
         const std::string s = argv[i];
         if (s == "--storno") {
             a.storno = true;
+        } else if (s == "--without-zero") {
+            a.withoutZero = true;
         } else if (s.rfind("--", 0) == 0) {
             if (i + 1 >= argc)
                 throw BatchUsageError("Opcija " + s + " trazi vrednost.");
@@ -257,6 +266,177 @@ int cmdRun(const ReportArgs& a)
     return 0;
 }
 
+
+QDate dateArg(const ReportArgs& a, const std::string& name)
+{
+    const auto v = a.one(name);
+    if (!v || v->empty())
+        throw BatchUsageError("Opcija --" + name + " je obavezna.");
+    const QDate d = reports::parseReportDate(QString::fromStdString(*v));
+    if (!d.isValid())
+        throw BatchUsageError("Neispravan datum (DD.MM.GGGG): " + *v);
+    return d;
+}
+
+// The filters of the report windows' filter frame, named as document add-all
+// names them.
+reports::AssetReportFilter filterArgs(const ReportArgs& a)
+{
+    reports::AssetReportFilter f;
+    // A key longer than its column can name nothing.
+    auto text = [&a](const char* name, int longest) -> std::optional<QString> {
+        const auto v = a.one(name);
+        if (!v)
+            return std::nullopt;
+        if (v->empty())
+            throw BatchUsageError(std::string("Opcija --") + name + " trazi vrednost.");
+        const QString key = QString::fromStdString(*v);
+        if (key.size() > longest)
+            throw BatchUsageError(std::string("Opcija --") + name + " ima najvise " + std::to_string(longest) +
+                                  " znakova: " + *v);
+        return key;
+    };
+    auto integer = [&a](const char* name) -> std::optional<int> {
+        const auto v = a.one(name);
+        if (!v)
+            return std::nullopt;
+        return number(*v, std::string("Opcija --") + name);
+    };
+    f.ojid = text("oj", 10);
+    f.amg = text("amg", 6);
+    f.amgpid = text("amgp", 6);
+    f.grupaid = text("grupa", 6);
+    f.podgrupa = integer("podgrupa");
+    f.lokacijaid = integer("lokacija");
+    f.zapid = integer("zap");
+    return f;
+}
+
+struct TableOutput {
+    reports::ReportMode mode = reports::ReportMode::Pdf;
+    bool csv = false;
+    QString file;
+};
+
+TableOutput outputArg(const ReportArgs& a, const std::string& command)
+{
+    const auto pdf = a.one("pdf");
+    const auto text = a.one("text");
+    const auto csv = a.one("csv");
+    if (int(pdf.has_value()) + int(text.has_value()) + int(csv.has_value()) != 1)
+        throw BatchUsageError(command + " trazi tacno jedno od --pdf, --text i --csv.");
+    TableOutput o;
+    o.csv = csv.has_value();
+    o.mode = text ? reports::ReportMode::Text : reports::ReportMode::Pdf;
+    o.file = QString::fromStdString(pdf ? *pdf : text ? *text : *csv);
+    return o;
+}
+
+int choice(const ReportArgs& a, const std::string& name, int last)
+{
+    const auto v = a.one(name);
+    if (!v)
+        return -1;
+    const int n = number(*v, "Opcija --" + name);
+    if (n < 0 || n > last)
+        throw BatchUsageError("Opcija --" + name + " je od 0 do " + std::to_string(last) + ".");
+    return n;
+}
+
+// Prints the filled table through its stored report, or writes it as CSV.
+void writeTable(admin::Installation& inst, BatchSession& session, const TableOutput& out, int report, const char* table,
+                db::MemDataset& data, std::function<void(reports::ReportDefinition&)> fill)
+{
+    if (out.csv) {
+        reports::writeTableCsv(data, out.file);
+        say("Redova: " + std::to_string(data.rowCount()) + " -> " + out.file.toStdString());
+        return;
+    }
+    CliMessages messages;
+    reports::ReportRunContext cx;
+    cx.config = &session.context().db.config().attachment();
+    cx.work = &session.work();
+    cx.messages = &messages;
+    cx.reportFolder = QString::fromStdString((inst.dir() / "reports").string());
+    cx.warningLog = QString::fromStdString((inst.dir() / "reports.log").string());
+    cx.externalDatasets[QString::fromLatin1(table)] = &data;
+    reports::ReportRunOptions o;
+    o.reportNumber = report;
+    o.mode = out.mode;
+    o.outputFile = out.file;
+    o.fill = std::move(fill);
+    reports::ReportRunner runner(cx);
+    reports::ReportRunInfo info;
+    const int rc = runner.run(o, &info);
+    for (const QString& w : info.warnings)
+        std::cerr << w.toStdString() << "\n";
+    if (rc != 0 || !QFile::exists(out.file))
+        throw admin::AdminError("Izvestaj " + std::to_string(report) + " nije napravljen.");
+    say("Redova: " + std::to_string(data.rowCount()) + ", izvestaj " + std::to_string(info.definition) + ": " +
+        std::to_string(info.pages) + " str. -> " + out.file.toStdString());
+}
+
+
+void allowReportOptions(const ReportArgs& a, std::initializer_list<const char*> own)
+{
+    if (auto refusal = unknownOptionMessage(a.options, own, {"user", "password", "password-file", "alias", "pdf",
+                                                             "text", "csv", "oj", "amg", "amgp", "grupa",
+                                                             "podgrupa", "lokacija", "zap"}))
+        throw BatchUsageError(*refusal);
+}
+
+int cmdState(const ReportArgs& a)
+{
+    allowReportOptions(a, {"date", "group", "sort"});
+    if (a.positional.size() != 1)
+        throw BatchUsageError("report state trazi folder instalacije.");
+    reports::StateOptions so;
+    so.day = dateArg(a, "date");
+    so.filter = filterArgs(a);
+    if (const int g = choice(a, "group", 5); g >= 0)
+        so.grouping = static_cast<reports::StateGrouping>(g);
+    if (const int s = choice(a, "sort", 2); s >= 0)
+        so.sorting = static_cast<reports::StateSorting>(s);
+    so.withoutZero = a.withoutZero;
+    const TableOutput out = outputArg(a, "report state");
+
+    auto inst = admin::Installation::open(a.positional[0]);
+    BatchSession session(inst, loginOptions(a));
+    reports::describeFilter(session.work(), so.filter);
+    db::MemDataset data;
+    reports::defineStateTable(data);
+    data.open();
+    reports::fillStateTable(session.work(), so, data);
+    writeTable(inst, session, out, reports::kStateReport, reports::kStateTable, data,
+               [&so](reports::ReportDefinition& d) { reports::adjustStateReport(d, so); });
+    return 0;
+}
+
+int cmdTurnover(const ReportArgs& a)
+{
+    allowReportOptions(a, {"from", "to"});
+    if (a.positional.size() != 1)
+        throw BatchUsageError("report turnover trazi folder instalacije.");
+    reports::TurnoverOptions to;
+    to.from = dateArg(a, "from");
+    to.to = dateArg(a, "to");
+    if (to.to < to.from)
+        throw BatchUsageError("Datum --to je pre datuma --from.");
+    to.filter = filterArgs(a);
+    const TableOutput out = outputArg(a, "report turnover");
+
+    auto inst = admin::Installation::open(a.positional[0]);
+    BatchSession session(inst, loginOptions(a));
+    reports::describeFilter(session.work(), to.filter);
+    db::MemDataset data;
+    reports::defineTurnoverTable(data);
+    data.open();
+    reports::fillTurnoverTable(session.work(), to, data);
+    writeTable(inst, session, out, reports::kTurnoverReport, reports::kTurnoverTable, data,
+               [&to](reports::ReportDefinition& d) { reports::adjustTurnoverReport(d, to); });
+    return 0;
+}
+
 }  // namespace
 
 int runReportCommand(int argc, char** argv)
@@ -268,7 +448,7 @@ int runReportCommand(int argc, char** argv)
     QGuiApplication app(argc, argv);
     try {
         if (argc < 3)
-            throw BatchUsageError("report trazi import, export ili run.");
+            throw BatchUsageError("report trazi import, export, run, state ili turnover.");
         const std::string sub = argv[2];
         const ReportArgs a = parseArgs(argc, argv, 3);
         if (sub == "import")
@@ -277,11 +457,18 @@ int runReportCommand(int argc, char** argv)
             return cmdExport(a);
         if (sub == "run")
             return cmdRun(a);
+        if (sub == "state")
+            return cmdState(a);
+        if (sub == "turnover")
+            return cmdTurnover(a);
         throw BatchUsageError("Nepoznata komanda report " + sub + ".");
     } catch (const BatchUsageError& e) {
         std::cerr << "os-admin: " << e.what() << "\nUpotreba:\n" << kReportUsage;
         return 2;
     } catch (const admin::AdminError& e) {
+        std::cerr << "os-admin: " << e.what() << "\n";
+        return 1;
+    } catch (const reports::AssetReportError& e) {
         std::cerr << "os-admin: " << e.what() << "\n";
         return 1;
     } catch (const fb::Error& e) {

@@ -49,6 +49,7 @@ TMainForm::TMainForm(db::DataModule& dm, QWidget* parent) : TpraMainForm(dm, par
     markUnavailable(addItem(os, QStringLiteral("mnuRevKoef"), QStringLiteral("Revalorizacioni koeficijenti")));
 
     QMenu* reports = addProgramMenu(QStringLiteral("mnuIzvestaji"), QStringLiteral("Izvestaji"));
+    addWindowItem(reports, QStringLiteral("mnuStanjeOS"), QStringLiteral("Stanje osnovnih sredstava..."));
     addWindowItem(reports, QStringLiteral("mnuPrometOS"), QStringLiteral("Promet osnovnih sredstava"));
 
     hideEmptyMenus();

@@ -12,8 +12,8 @@ import sys
 import tempfile
 
 LOW = ["fb", "base", "platform", "db"]
-CORES = ["assets/core", "registers/core", "reports/engine", "reports/export"]
-WINDOWS = ["assets", "reports", "registers", "audit"]
+CORES = ["assets/core", "registers/core", "reports/engine", "reports/export", "reports/core"]
+WINDOWS = ["assets", "reports", "reports/windows", "registers", "audit"]
 
 # What each folder may include besides itself.
 ALLOWED = {
@@ -25,6 +25,7 @@ ALLOWED = {
     "assets/core": LOW,
     "reports/engine": LOW,
     "reports/export": LOW + ["reports/engine"],
+    "reports/core": LOW + ["reports/engine", "assets/core"],
     "registers/core": LOW + ["updates"],
     "forms": LOW + ["reports/engine"],
     "shell": LOW + ["updates", "forms", "reports/engine"],

@@ -5,8 +5,11 @@
 //
 //   os_screenshots [--out DIR] [--admin PATH-TO-os-admin]
 
+#include <QComboBox>
+#include <QDateEdit>
 #include <QAction>
 #include <QApplication>
+#include <QDate>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFileInfo>
@@ -19,6 +22,8 @@
 #include <cstdio>
 #include <filesystem>
 #include <functional>
+#include <optional>
+#include <utility>
 #include <memory>
 #include <vector>
 
@@ -34,6 +39,9 @@
 #include "platform/settingsworkstation.h"
 #include "fb/statement.h"
 #include "fb/transaction.h"
+#include "reports/engine/reportengine.h"
+#include "reports/reportpreviewwindow.h"
+#include "reports/windows/reportwindows.h"
 #include "shell/loginflow.h"
 
 namespace {
@@ -57,6 +65,34 @@ QString firstAsset(os::db::DataModule& dm)
     auto v = os::fb::selectValue(tr, "SELECT FIRST 1 IB FROM OS WHERE KOM > 0 ORDER BY DATNAB, IB");
     return v ? QString::fromStdString(os::fb::toText(*v).value_or("")).trimmed() : QString();
 }
+
+// Shows the preview of a report the way the preview window does, saves its
+// picture and closes it instead of waiting for the user.
+class PictureOutput : public os::reports::ReportOutput {
+public:
+    explicit PictureOutput(QString file) : file_(std::move(file)) {}
+    bool defaultPrinterAvailable() override { return false; }
+    QString preview(os::reports::ReportEngine& engine, const QString& title, const QString&, int) override
+    {
+        os::reports::ReportPreviewWindow w(engine, title);
+        w.resize(1100, 800);
+        w.show();
+        w.fitWidth();
+        settle(800);
+        saved = w.grab().save(file_);
+        w.close();
+        return {};
+    }
+    std::optional<QString> print(os::reports::ReportEngine&, const QString&, int, bool) override
+    {
+        return std::nullopt;
+    }
+    QString askSaveFile(const QString&, const QString&, const QString&, const QString&) override { return {}; }
+    bool saved = false;
+
+private:
+    QString file_;
+};
 
 int fail(const char* what, const QString& detail = {})
 {
@@ -168,6 +204,34 @@ int main(int argc, char** argv)
             failed += fail("cannot write", file);
         w->close();
         delete w;
+        settle(100);
+    }
+    // The state report: its window, then its preview, grouped by book group.
+    {
+        os::reports::TfrmIzvStanjeOS w;
+        w.DateNaDan->setDate(QDate(2026, 6, 30));
+        w.cobGrupisati1->setCurrentIndex(2);
+        w.resize(760, 640);
+        w.show();
+        settle(800);
+        const QString file = QDir(out).filePath(QStringLiteral("state-report-window.png"));
+        if (w.grab().save(file))
+            std::printf("%s\n", qPrintable(file));
+        else
+            failed += fail("cannot write", file);
+        PictureOutput picture(QDir(out).filePath(QStringLiteral("state-report-preview.png")));
+        os::reports::ReportRunContext cx;
+        cx.config = &dm.connections().config().attachment();
+        cx.work = &dm.connections().work().attachment();
+        cx.messages = &dm.context().messages;
+        cx.output = &picture;
+        w.setRunContext(cx);
+        w.btnPreview->trigger();
+        if (picture.saved)
+            std::printf("%s\n", qPrintable(QDir(out).filePath(QStringLiteral("state-report-preview.png"))));
+        else
+            failed += fail("no preview of the state report");
+        w.close();
         settle(100);
     }
     dm.disconnectAll();

@@ -35,18 +35,35 @@ bool ReportEngine::prepare()
                                     "where there is no display)")};
         return false;
     }
-    ReportLayout::Inputs in;
-    in.definition = &def_;
-    in.datasets = datasets_;
-    in.handlers = handlers_;
-    in.system = system_;
-    in.beforeSubDetail = beforeSubDetail_;
-    in.pictureFolder = pictureFolder_;
-    ReportLayout layout(std::move(in));
-    document_ = std::make_unique<ReportDocument>();
-    const bool ok = layout.run(*document_);
-    warnings_ = layout.warnings();
+    auto layOut = [this](int pages) {
+        ReportLayout::Inputs in;
+        in.definition = &def_;
+        in.datasets = datasets_;
+        in.handlers = handlers_;
+        in.system = system_;
+        in.system.pageCount = pages;
+        in.beforeSubDetail = beforeSubDetail_;
+        in.pictureFolder = pictureFolder_;
+        ReportLayout layout(std::move(in));
+        document_ = std::make_unique<ReportDocument>();
+        const bool ok = layout.run(*document_);
+        warnings_ = layout.warnings();
+        return ok;
+    };
+    const bool ok = layOut(0);
+    // The total is known only at the end: a definition that prints it is
+    // laid out once more with it (the count does not change the layout).
+    if (ok && usesPageCount())
+        return layOut(pageCount());
     return ok;
+}
+
+bool ReportEngine::usesPageCount() const
+{
+    for (const ControlDef& c : def_.controls)
+        if (c.enabled && c.cls == ControlClass::Expr && c.text.contains(QLatin1String("PAGECOUNT"), Qt::CaseInsensitive))
+            return true;
+    return false;
 }
 
 int ReportEngine::pageCount() const

@@ -32,6 +32,9 @@ class ReportDocument;
 struct ReportSystemValues {
     QString title;            // empty: the definition's report title
     QDateTime now = QDateTime::currentDateTime();
+    // The number of pages, for "Strana N od M" (the field PAGECOUNT of an
+    // expression); prepare() fills it in.
+    int pageCount = 0;
 };
 
 class ReportEngine {
@@ -88,6 +91,8 @@ public:
     const ReportDocument& document() const { return *document_; }
 
 private:
+    bool usesPageCount() const;
+
     class Layout;
     friend class Layout;
 

@@ -296,6 +296,8 @@ std::optional<ReportValue> ReportLayout::fieldValue(const QString& dataset, cons
         const QString n = field.toUpper();
         if (n == QLatin1String("PAGENUMBER"))
             return ReportValue::integer(page_ + 1);
+        if (n == QLatin1String("PAGECOUNT"))
+            return ReportValue::integer(in_.system.pageCount);
         if (n == QLatin1String("DATE"))
             return ReportValue::dateTime(QDateTime(in_.system.now.date(), QTime(0, 0)));
         if (n == QLatin1String("TIME"))

@@ -1,0 +1,225 @@
+// The asset state on a past day on a demo installation, against floors
+// measured in the same run.
+//
+//   bench_state_report [--assets N] [--dir DIR] [--runs R]
+//
+// (a) floor: one set-based statement selecting the same values over the
+//     same data (the latest kept card item on or before the day for every
+//     asset), all rows fetched;
+// (b) the state's memory table filled (before layout), as the window and
+//     os-admin fill it. Goal: (b) <= 3 x (a).
+// (c) floor: the texts of the laid-out pages drawn directly with QPainter
+//     into a QPdfWriter;
+// (d) report 266 over the table to PDF: layout and drawing. Goal: (d) <= 2 x (c).
+// Peak memory (VmHWM) at the end; goal under 500 MB.
+//
+// The demo (N assets, 100,000 unless told, three years of documents) is made
+// in DIR once and reused.
+
+#include <QDate>
+#include <QFile>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QPainter>
+#include <QPdfWriter>
+#include <QTemporaryDir>
+
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <optional>
+#include <string>
+
+#include "benchdemo.h"
+#include "db/memdataset.h"
+#include "fb/statement.h"
+#include "fb/transaction.h"
+#include "reports/core/assetreports.h"
+#include "reports/engine/parser.h"
+#include "reports/engine/reportdocument.h"
+#include "reports/engine/reportengine.h"
+#include "reports/engine/reportsource.h"
+
+using namespace os;
+using namespace os::reports;
+using Clock = std::chrono::steady_clock;
+
+namespace {
+
+double seconds(Clock::duration d)
+{
+    return std::chrono::duration<double>(d).count();
+}
+
+double statusMb(const char* key)
+{
+    std::ifstream in("/proc/self/status");
+    std::string line;
+    while (std::getline(in, line))
+        if (line.rfind(key, 0) == 0)
+            return std::atof(line.c_str() + std::strlen(key) + 1) / 1024.0;
+    return 0;
+}
+
+// The same values in one statement: no joins to the registers, nothing kept.
+long floorStatement(fb::Attachment& work, const QDate& day)
+{
+    auto tr = work.start(fb::TxMode::Read);
+    fb::Statement st(tr,
+                     "SELECT OS.IB, OS.NAZIV, COALESCE((C.KOL - C.RASHKOL) * C.NABVRED, 0),"
+                     " COALESCE(C.OTPVRED, 0)"
+                     " FROM OS LEFT JOIN (SELECT K.IB, K.KOL, K.RASHKOL, K.NABVRED, K.OTPVRED,"
+                     "   ROW_NUMBER() OVER (PARTITION BY K.IB ORDER BY D.DATUM DESC, K.VRDOK DESC,"
+                     "     K.BRDOK DESC, K.OSKARTID DESC) AS RN"
+                     "   FROM OSKART K JOIN OSDOK D ON D.VRDOK = K.VRDOK AND D.BRDOK = K.BRDOK"
+                     "   WHERE D.DATUM <= :D AND K.VRDOK IN (200, 203, 204, 208, 210)) C"
+                     " ON C.IB = OS.IB AND C.RN = 1");
+    st.set("D", fb::Value{fb::Date{std::chrono::year{day.year()}, std::chrono::month{unsigned(day.month())},
+                                   std::chrono::day{unsigned(day.day())}}});
+    st.open();
+    long rows = 0;
+    while (st.fetch())
+        ++rows;
+    st.close();
+    tr.commit();
+    return rows;
+}
+
+bool drawFloor(const ReportDocument& doc, const QString& file)
+{
+    QPdfWriter writer(file);
+    writer.setResolution(1200);
+    writer.setPageLayout(doc.layout);
+    QPainter p(&writer);
+    const double scale = writer.logicalDpiY() / 96.0;
+    p.scale(scale, scale);
+    std::vector<QFont> fonts;
+    for (QFont f : doc.fonts) {
+        f.setPointSizeF(f.pointSizeF() / scale);
+        fonts.push_back(f);
+    }
+    for (std::size_t page = 0; page < doc.pages.size(); ++page) {
+        if (page > 0)
+            writer.newPage();
+        for (const PageItem& item : doc.pages[page].items) {
+            if (item.kind != PageItem::Kind::Text)
+                continue;
+            p.setFont(fonts[static_cast<std::size_t>(item.font)]);
+            double y = item.rect.top() + item.ascent;
+            for (const auto& l : item.lines) {
+                p.drawText(QPointF(item.rect.left() + l.x, y), l.text);
+                y += item.lineHeight;
+            }
+        }
+    }
+    return p.end();
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    int assets = 100000;
+    int runs = 3;
+    std::string dirArg;
+    for (int i = 1; i + 1 < argc; i += 2) {
+        if (!std::strcmp(argv[i], "--assets"))
+            assets = std::atoi(argv[i + 1]);
+        else if (!std::strcmp(argv[i], "--runs"))
+            runs = std::atoi(argv[i + 1]);
+        else if (!std::strcmp(argv[i], "--dir"))
+            dirArg = argv[i + 1];
+    }
+    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication app(argc, argv);
+    QTemporaryDir tmp;
+    const std::filesystem::path dir =
+        dirArg.empty() ? std::filesystem::path(tmp.filePath(QStringLiteral("demo")).toStdString()) : std::filesystem::path(dirArg);
+
+    std::optional<admin::Installation> inst;
+    bench::openOrMakeDemo(inst, dir, assets, true);
+    auto work = inst->attachWork(inst->aliases().front());
+    auto config = inst->attachConfig();
+    const QDate day(QDate::currentDate().year() - 1, 6, 30);
+
+    // (a) and (b).
+    double floorBest = 1e100, fillBest = 1e100;
+    long rows = 0;
+    db::MemDataset table;
+    defineStateTable(table);
+    table.open();
+    StateOptions o;
+    o.day = day;
+    for (int r = 0; r < runs; ++r) {
+        const auto a0 = Clock::now();
+        rows = floorStatement(work, day);
+        floorBest = std::min(floorBest, seconds(Clock::now() - a0));
+        const auto b0 = Clock::now();
+        fillStateTable(work, o, table);
+        fillBest = std::min(fillBest, seconds(Clock::now() - b0));
+    }
+    std::printf("assets %ld, state on %s, best of %d runs\n", rows, qPrintable(day.toString("dd.MM.yyyy")), runs);
+    std::printf("(a) floor, one set-based statement:  %.3f s\n", floorBest);
+    std::printf("(b) the state's memory table filled: %.3f s (%d rows)\n", fillBest, table.rowCount());
+    std::printf("ratio (b)/(a): %.2f (goal <= 3.00)\n", fillBest / floorBest);
+    std::fflush(stdout);
+
+    // (c) and (d): report 266 as stored by the installation.
+    const auto stored = readStoredReport(config, kStateReport, true);
+    if (!stored) {
+        std::fprintf(stderr, "report 266 is not in the installation\n");
+        return 1;
+    }
+    ParseContext pc;
+    pc.hasExternalDataset = [](const ComponentRef& ref) {
+        return ref.text().compare(QLatin1String(kStateTable), Qt::CaseInsensitive) == 0;
+    };
+    auto parsed = ReportParser(pc).parse(stored->records());
+    if (!parsed.ok) {
+        std::fprintf(stderr, "report 266 does not parse\n");
+        return 1;
+    }
+    ReportDefinition def = parsed.definition;
+    adjustStateReport(def, o);
+    // The company's header comes from its own small query.
+    db::MemDataset firma;
+    firma.addField("NAZIV", db::FieldType::String, 50);
+    firma.addField("PIB", db::FieldType::String, 20);
+    firma.open();
+    firma.appendRecord({fb::Value{std::string("Demo d.o.o.")}, fb::Value{std::string("100000001")}});
+
+    double pdfBest = 1e100, drawBest = 1e100, layoutBest = 1e100;
+    int pages = 0;
+    for (int r = 0; r < runs; ++r) {
+        const QString file = tmp.filePath(QStringLiteral("state%1.pdf").arg(r));
+        const auto d0 = Clock::now();
+        ReportEngine engine(def);
+        engine.setDataset(QString::fromLatin1(kStateTable), &table);
+        engine.setDataset(QStringLiteral("qryFirma"), &firma);
+        const bool prepared = engine.prepare();
+        const auto d1 = Clock::now();
+        if (!prepared || !engine.writePdf(file)) {
+            std::fprintf(stderr, "the engine failed\n");
+            return 1;
+        }
+        pdfBest = std::min(pdfBest, seconds(Clock::now() - d0));
+        layoutBest = std::min(layoutBest, seconds(d1 - d0));
+        pages = engine.pageCount();
+        const QString floorFile = tmp.filePath(QStringLiteral("floor%1.pdf").arg(r));
+        const auto c0 = Clock::now();
+        if (!drawFloor(engine.document(), floorFile)) {
+            std::fprintf(stderr, "the floor failed\n");
+            return 1;
+        }
+        drawBest = std::min(drawBest, seconds(Clock::now() - c0));
+    }
+    std::printf("pages %d\n", pages);
+    std::printf("(c) floor, QPainter into QPdfWriter: %.3f s\n", drawBest);
+    std::printf("(d) report 266 to PDF:               %.3f s (laying out %.3f s)\n", pdfBest, layoutBest);
+    std::printf("ratio (d)/(c): %.2f (goal <= 2.00)\n", pdfBest / drawBest);
+    const double hwm = statusMb("VmHWM");
+    std::printf("peak memory VmHWM %.1f MB (goal < 500) %s\n", hwm, hwm < 500 ? "ok" : "OVER");
+    return 0;
+}
