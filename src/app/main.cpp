@@ -11,6 +11,7 @@
 #include <filesystem>
 
 #include "assets/assetwindows.h"
+#include "audit/istizm.h"
 #include "db/datamodule.h"
 #include "db/loginstate.h"
 #include "db/settingsformat.h"
@@ -18,6 +19,7 @@
 #include "db/sysutil.h"
 #include "forms/countdownwindow.h"
 #include "forms/progresswindow.h"
+#include "reports/windows/stampadok.h"
 #include "shell/logininstall.h"
 #include "shell/mainform.h"
 #include "shell/splash.h"
@@ -86,6 +88,8 @@ int main(int argc, char** argv)
     os::forms::installCountdownWindow();
 
     os::assets::registerAssetWindows();
+    os::reports::registerReportWindows();
+    os::audit::registerAuditWindows();
     os::db::DataModule dm;
     dm.login().commandLineTail = options.tail.toStdString();
     os::shell::TMainForm main(dm);

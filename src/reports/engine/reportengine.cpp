@@ -46,6 +46,12 @@ bool ReportEngine::prepare()
     document_ = std::make_unique<ReportDocument>();
     const bool ok = layout.run(*document_);
     warnings_ = layout.warnings();
+    const QString mark = QString::fromLatin1(kPageCountMark);
+    const QString count = QString::number(document_->pages.size());
+    for (ReportPageContent& page : document_->pages)
+        for (PageItem& item : page.items)
+            for (PageItem::TextLine& line : item.lines)
+                line.text.replace(mark, count);
     return ok;
 }
 

@@ -296,6 +296,9 @@ std::optional<ReportValue> ReportLayout::fieldValue(const QString& dataset, cons
         const QString n = field.toUpper();
         if (n == QLatin1String("PAGENUMBER"))
             return ReportValue::integer(page_ + 1);
+        // Known only when every page is laid out: the engine puts it in then.
+        if (n == QLatin1String("PAGECOUNT"))
+            return ReportValue::text(QString::fromLatin1(kPageCountMark));
         if (n == QLatin1String("DATE"))
             return ReportValue::dateTime(QDateTime(in_.system.now.date(), QTime(0, 0)));
         if (n == QLatin1String("TIME"))
