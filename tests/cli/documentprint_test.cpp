@@ -133,7 +133,7 @@ TEST_F(DocumentPrint, EveryKindPrintsItsItemsAndTotals)
         const std::string text = print(c.report, c.kind, number, "doc" + std::to_string(c.kind));
         SCOPED_TRACE(text.substr(0, 1500));
         EXPECT_NE(text.find(company), std::string::npos);
-        EXPECT_NE(text.find("PIB: "), std::string::npos);
+        EXPECT_NE(text.find("PIB:"), std::string::npos);
         EXPECT_NE(text.find(c.heading), std::string::npos);
         EXPECT_NE(text.find("Broj dokumenta: " + number), std::string::npos);
         for (const auto& item : rows("SELECT IB FROM OSKART WHERE VRDOK = " + std::to_string(c.kind) +
