@@ -20,6 +20,8 @@
 #include "forms/porukasatimerom.h"
 #include "forms/infoform.h"
 #include "registers/registerwindows.h"
+#include "audit/istizm.h"
+#include "reports/windows/stampadok.h"
 #include "shell/logininstall.h"
 #include "shell/mainform.h"
 #include "shell/splash.h"
@@ -91,6 +93,8 @@ int main(int argc, char** argv)
     os::assets::registerAssetWindows();
     os::registers::registerRegisterWindows();
     os::reports::registerReportWindows();
+    os::reports::registerDocumentPrintWindows();
+    os::audit::registerAuditWindows();
     os::db::DataModule dm;
     dm.context().httpGet = [](const std::string& url, std::chrono::milliseconds timeout) {
         const os::updates::WebResponse r =

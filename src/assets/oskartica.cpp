@@ -16,6 +16,7 @@
 #include "db/dbcontext.h"
 #include "base/money.h"
 #include "base/interaction.h"
+#include "db/sqlbuilder.h"
 #include "fb/statement.h"
 #include "fb/transaction.h"
 #include "forms/dbgrid.h"
@@ -23,6 +24,7 @@
 #include "forms/griddelegate.h"
 #include "forms/pratabelaenv.h"
 #include "forms/vgridlayout.h"
+#include "reports/windowreports.h"
 #include "shell/windowregistry.h"
 
 namespace os::assets {
@@ -188,6 +190,12 @@ TfrmOSKartica::TfrmOSKartica(QWidget* owner, forms::TCaller* caller) : TpraTabel
     mnuSrediKarticu = mnuAkcijeMenu->addAction(QStringLiteral("Sredi karticu"));
     mnuSrediKarticu->setObjectName(QStringLiteral("mnuSrediKarticu"));
     connect(mnuSrediKarticu, &QAction::triggered, this, [this] { mnuSrediKarticuClick(); });
+    mnuStampaKartice = mnuPrintMenu->addAction(QStringLiteral("Stampa kartice"));
+    mnuStampaKartice->setObjectName(QStringLiteral("mnuStampaKartice"));
+    mnuPregledKartice = mnuPrintMenu->addAction(QStringLiteral("Pregled kartice pre stampe"));
+    mnuPregledKartice->setObjectName(QStringLiteral("mnuPregledKartice"));
+    connect(mnuStampaKartice, &QAction::triggered, this, [this] { printCard(reports::ReportMode::Print); });
+    connect(mnuPregledKartice, &QAction::triggered, this, [this] { printCard(reports::ReportMode::Preview); });
     // After the column settings dialog, which may bring the designed title back.
     connect(mnuPodesavanjeKolona, &QAction::triggered, this, [this] { applyDayTitle(); });
 
@@ -232,7 +240,9 @@ bool TfrmOSKartica::OpenData()
         sql += QStringLiteral(" AND D.DATUM >= :DOD ");
     if (to.isValid())
         sql += QStringLiteral("AND D.DATUM <= :DDO ");
-    sql += QStringLiteral("ORDER BY D.DATUM, D.VRDOK");
+    // The walk's order: items of one day by kind, number and key, so that the
+    // values before and after chain from row to row.
+    sql += QStringLiteral("ORDER BY D.DATUM, K.VRDOK, K.BRDOK, K.OSKARTID");
     try {
         qryKart->close();
         qryKart->clearParams();
@@ -281,6 +291,51 @@ void TfrmOSKartica::mnuSrediKarticuClick()
         base::Interaction::current().message(base::MessageKind::Error, QString::fromUtf8(e.what()));
     }
     UpdateRecordCount();
+}
+
+int TfrmOSKartica::printCard(reports::ReportMode mode, const QString& file)
+{
+    auto* cx = forms::formContext();
+    if (!cx || ib_.isEmpty())
+        return -1;
+    const QDate from = FrameDatumi->odDana();
+    const QDate to = FrameDatumi->doDana();
+    QString title = QStringLiteral("Kartica osnovnog sredstva: [") + ib_ + QStringLiteral("] - ") + assetName(*cx, ib_);
+    if (from.isValid())
+        title += QStringLiteral(" od ") + FrameDatumi->dtpOdDana->text();
+    if (to.isValid())
+        title += QStringLiteral(" do ") + FrameDatumi->dtpDoDana->text();
+    reports::ReportRunOptions o;
+    o.reportNumber = kCardReport;
+    o.mode = mode;
+    o.ask = file.isEmpty();
+    o.outputFile = file;
+    reports::AddReportParameter(o.params, QStringLiteral("qryStav"), QStringLiteral("IB"), QStringLiteral("S"), ib_);
+    if (from.isValid())
+        reports::AddReportParameter(o.params, QStringLiteral("qryStav"), QStringLiteral("DOD"), QStringLiteral("D"),
+                                    from);
+    if (to.isValid())
+        reports::AddReportParameter(o.params, QStringLiteral("qryStav"), QStringLiteral("DDO"), QStringLiteral("D"), to);
+    const bool days = mode_ == PeriodMode::Days;
+    o.fill = [&](reports::ReportDefinition& def) {
+        if (reports::ControlDef* c = def.findControl(QStringLiteral("lblNaslov")))
+            c->text = title;
+        if (days)
+            if (reports::ControlDef* c = def.findControl(QStringLiteral("lblBrojMes")))
+                c->text = QStringLiteral("Broj dana");
+        if (reports::DatasetDef* d = def.findDataset(QStringLiteral("qryStav")); d && !d->sql.isEmpty()) {
+            db::TSQL sql;
+            sql.parse(d->sql);
+            sql.where = QStringLiteral("K.IB = :IB");
+            if (from.isValid())
+                sql.where += QStringLiteral(" AND D.DATUM >= :DOD");
+            if (to.isValid())
+                sql.where += QStringLiteral(" AND D.DATUM <= :DDO");
+            d->sql = sql.build();
+        }
+    };
+    reports::WindowReportRun runner(*cx, this);
+    return runner.run(o);
 }
 
 void TfrmOSKartica::btnDetailClick()

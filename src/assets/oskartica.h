@@ -5,6 +5,7 @@
 
 #include "assets/core/cardwalk.h"
 #include "forms/pratabela.h"
+#include "reports/engine/reportrunner.h"
 
 class QTimer;
 
@@ -39,6 +40,13 @@ public:
     forms::TFrameDatumi* FrameDatumi = nullptr;
     QAction* btnFilter = nullptr;          // "Filtriraj"
     QAction* mnuSrediKarticu = nullptr;    // "Sredi karticu"
+    QAction* mnuStampaKartice = nullptr;   // "Stampa kartice"
+    QAction* mnuPregledKartice = nullptr;  // "Pregled kartice pre stampe"
+
+    static constexpr int kCardReport = 271;
+    // Report 271 of the shown card and period (Pdf/Text with a file: no
+    // dialog); 0, or -1 when nothing came out.
+    int printCard(reports::ReportMode mode, const QString& file = {});
 
     bool OpenData() override;
 

@@ -1,5 +1,7 @@
 #include "assets/pradokument.h"
 
+#include "shell/windowregistry.h"
+
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QDateEdit>
@@ -401,6 +403,24 @@ int TpraDokument::SaveHeader()
     ApplyDocumentMode(isLocked() ? ModeLocked : ModeEditable, false);
     updateCommands();
     return 0;
+}
+
+bool TpraDokument::PrintDocument()
+{
+    const auto* printer = shell::WindowRegistry::documentPrinter();
+    const std::int64_t number = currentNumber();
+    if (!printer || number < 0 || (qryDokument && qryDokument->isEditing()))
+        return false;
+    if (auto* cx = context()) {
+        if (!db::checkRightForKind(*cx, layout_.kind, 'P', {}, db::RightsBase::kDocuments))
+            return false;
+        if (!isLocked() && !db::checkRightForKind(*cx, layout_.kind, 'P',
+                                                  "Nije dozvoljeno stampanje nezakljucanog dokumenta!",
+                                                  db::RightsBase::kPrintUnlocked))
+            return false;
+    }
+    (*printer)(this, layout_.kind, number);
+    return true;
 }
 
 void TpraDokument::NoviClick()

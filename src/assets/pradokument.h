@@ -125,6 +125,9 @@ public:
     // The leave check: true when the window may move on (nothing pending,
     // or the pending changes were saved or dropped as the user chose).
     bool CanLeave();
+    // "Stampa dokumenta": the rights to print this document, then the
+    // document print window. False when refused or nothing to print.
+    bool PrintDocument();
     // Whether the shown header is locked (FLAG 1).
     bool isLocked() const;
     // The texts of the status panels (0 item count, 1 edit state, 2 marking).
@@ -188,6 +191,9 @@ public:
     QAction* btnKomentar = nullptr;
     QAction* btnIntKomentar = nullptr;
     QAction* btnStampa = nullptr;
+    QAction* mnuStampaMeni = nullptr;        // "Stampa...": drops down mnuStampa
+    QAction* mnuPregledPreStampe = nullptr;  // "Pregled pre stampe"
+    QAction* mnuStampajDokument = nullptr;   // "Stampaj dokument"
     QAction* btnStorno = nullptr;
     QAction* btnZatvori = nullptr;
     QAction* mnuDodajViseStavki = nullptr;

@@ -2,6 +2,7 @@
 // toolbar and the enabled states.
 
 #include <QAction>
+#include <QCursor>
 #include <QWidget>
 
 #include <functional>
@@ -18,6 +19,7 @@
 #include "forms/columnsettingsdialog.h"
 #include "forms/dbgrid.h"
 #include "reports/exportwindows.h"
+#include "shell/windowregistry.h"
 
 namespace os::assets {
 
@@ -63,6 +65,13 @@ void TpraDokument::createCommands()
     btnKomentar = command(this, "btnKomentar", QStringLiteral("Komentar"));
     btnIntKomentar = command(this, "btnIntKomentar", QStringLiteral("Interni komentar"));
     btnStampa = command(this, "btnStampa", QStringLiteral("Stampa dokumenta"), Qt::Key_F4);
+    mnuStampaMeni = command(this, "mnuStampaMeni", QStringLiteral("Stampa..."), Qt::CTRL | Qt::SHIFT | Qt::Key_P);
+    mnuPregledPreStampe = command(this, "mnuPregledPreStampe", QStringLiteral("Pregled pre stampe"));
+    mnuStampajDokument = command(this, "mnuStampajDokument", QStringLiteral("Stampaj dokument"));
+    mnuStampa = new QMenu(QStringLiteral("Stampa"), this);
+    mnuStampa->setObjectName(QStringLiteral("mnuStampa"));
+    mnuStampa->addAction(mnuPregledPreStampe);
+    mnuStampa->addAction(mnuStampajDokument);
     btnStorno = command(this, "btnStorno", QStringLiteral("Storniranje dokumenta"));
     btnZatvori = command(this, "btnZatvori", QStringLiteral("Zatvori"));
     mnuDodajViseStavki = command(this, "mnuDodajViseStavki", QStringLiteral("Dodaj vise stavki"));
@@ -107,9 +116,13 @@ void TpraDokument::createCommands()
     mnuObrisiObelezene->setVisible(false);
     mnuPodesavanjeKolona = command(this, "mnuPodesavanjeKolona", QStringLiteral("Podesavanje kolona..."));
 
-    // No printing, comment or document-kind windows in this program yet;
-    // reversal is not offered for asset documents.
-    for (QAction* a : {btnStampa, btnStorno, btnKomentar, btnIntKomentar, mnuPrikaziKomentar, mnuPrikaziVrstu})
+    // Printing is offered once the print window is registered.
+    if (!shell::WindowRegistry::documentPrinter())
+        for (QAction* a : {btnStampa, mnuStampaMeni, mnuPregledPreStampe, mnuStampajDokument})
+            hideCommand(a);
+    // No comment or document-kind windows in this program yet; reversal is
+    // not offered for asset documents.
+    for (QAction* a : {btnStorno, btnKomentar, btnIntKomentar, mnuPrikaziKomentar, mnuPrikaziVrstu})
         hideCommand(a);
     connect(mnuExcel, &QAction::triggered, this, [this] { exportDocument({}); });
     connect(mnuPrikaci, &QAction::triggered, this, [this] { attachDocumentToMail(); });
@@ -134,7 +147,7 @@ void TpraDokument::createCommands()
     for (QAction* a : {btnPrvi, btnPrethodni, btnSledeci, btnPoslednji, btnOsvezi}) tbDokument->addAction(a);
     tbDokument->addWidget(edtTraziDok);
     tbDokument->addSeparator();
-    for (QAction* a : {btnInfo, btnZakljucaj, btnKomentar, btnIntKomentar, btnStampa, btnZatvori})
+    for (QAction* a : {btnInfo, btnZakljucaj, btnKomentar, btnIntKomentar, btnStampa, mnuStampaMeni, btnZatvori})
         tbDokument->addAction(a);
 
     mnuAkcije = new QMenu(QStringLiteral("Akcije"), this);
@@ -190,11 +203,18 @@ void TpraDokument::createCommands()
             [this](const QPoint& p) { popStavke->popup(dbgStavke->viewport()->mapToGlobal(p)); });
     addAction(btnBrisanjeSvih);
     addAction(mnuObelezavanje);
+    addAction(mnuStampaMeni);
 
     // ---- Handlers ----
     connect(btnNovi, &QAction::triggered, this, [this] { NoviClick(); });
     connect(btnSnimi, &QAction::triggered, this, [this] { SaveHeader(); });
     connect(btnOdustani, &QAction::triggered, this, [this] { OdustaniClick(); });
+    for (QAction* a : {btnStampa, mnuPregledPreStampe, mnuStampajDokument})
+        connect(a, &QAction::triggered, this, [this] { PrintDocument(); });
+    connect(mnuStampaMeni, &QAction::triggered, this, [this] {
+        QWidget* button = tbDokument ? tbDokument->widgetForAction(mnuStampaMeni) : nullptr;
+        mnuStampa->popup(button ? button->mapToGlobal(QPoint(0, button->height())) : QCursor::pos());
+    });
     for (QAction* a : {btnPrvi, btnPrethodni, btnSledeci, btnPoslednji})
         connect(a, &QAction::triggered, this, [this, a] { Navigate(a); });
     connect(btnOsvezi, &QAction::triggered, this, [this] {
@@ -359,7 +379,12 @@ void TpraDokument::updateCommands()
         return;
     const bool headerEditing = qryDokument && qryDokument->isEditing();
     btnNovi->setEnabled(!headerEditing);
-    btnStampa->setEnabled(false);
+    {
+        const bool printable = shell::WindowRegistry::documentPrinter() && !headerEditing && currentNumber() >= 0 &&
+                               !(qryDokument && qryDokument->state() == db::DatasetState::Insert);
+        for (QAction* a : {btnStampa, mnuStampaMeni, mnuPregledPreStampe, mnuStampajDokument})
+            a->setEnabled(printable);
+    }
     mnuAkcije->setEnabled(!headerEditing);
     btnSnimi->setEnabled(headerEditing);
     btnOdustani->setEnabled(headerEditing);

@@ -51,6 +51,7 @@ TMainForm::TMainForm(db::DataModule& dm, QWidget* parent) : TpraMainForm(dm, par
     QMenu* reports = addProgramMenu(QStringLiteral("mnuIzvestaji"), QStringLiteral("Izvestaji"));
     addWindowItem(reports, QStringLiteral("mnuStanjeOS"), QStringLiteral("Stanje osnovnih sredstava..."));
     addWindowItem(reports, QStringLiteral("mnuPrometOS"), QStringLiteral("Promet osnovnih sredstava"));
+    addWindowItem(reports, QStringLiteral("mnuIstorijaIzmena"), QStringLiteral("Istorija izmena"));
 
     hideEmptyMenus();
 }

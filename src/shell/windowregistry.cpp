@@ -11,6 +11,8 @@ struct Registry {
     QHash<QString, WindowRegistry::Opener> windows;
     std::map<int, WindowRegistry::DocumentOpener> documents;
     QHash<QString, WindowRegistry::Viewer> viewers;
+    WindowRegistry::DocumentPrinter documentPrinter;
+    WindowRegistry::HistoryViewer historyViewer;
 };
 
 Registry& registry()
@@ -52,6 +54,26 @@ const WindowRegistry::Viewer* WindowRegistry::viewer(const QString& extension)
 {
     auto it = registry().viewers.constFind(extension.toLower());
     return it == registry().viewers.constEnd() ? nullptr : &it.value();
+}
+
+void WindowRegistry::registerDocumentPrinter(DocumentPrinter printer)
+{
+    registry().documentPrinter = std::move(printer);
+}
+
+const WindowRegistry::DocumentPrinter* WindowRegistry::documentPrinter()
+{
+    return registry().documentPrinter ? &registry().documentPrinter : nullptr;
+}
+
+void WindowRegistry::registerHistoryViewer(HistoryViewer viewer)
+{
+    registry().historyViewer = std::move(viewer);
+}
+
+const WindowRegistry::HistoryViewer* WindowRegistry::historyViewer()
+{
+    return registry().historyViewer ? &registry().historyViewer : nullptr;
 }
 
 void WindowRegistry::clear()

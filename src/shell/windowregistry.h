@@ -25,6 +25,12 @@ public:
         std::function<int(QWidget* parent, int kind, int number, std::optional<std::int64_t> itemKey)>;
     // Shows one file.
     using Viewer = std::function<void(QWidget* parent, const QString& path)>;
+    // The print window of one document (kind, number), modal.
+    using DocumentPrinter = std::function<void(QWidget* parent, int kind, std::int64_t number)>;
+    // The change history of one object (object kind as ISTORIJA.VRDOK, its
+    // number; owner: the employee shown as the object's owner), modal.
+    using HistoryViewer =
+        std::function<void(QWidget* parent, int objectKind, std::int64_t number, std::optional<int> owner)>;
 
     // By the menu item's object name ("mnuOsnovnaSredstva").
     static void registerWindow(const QString& menuItem, Opener opener);
@@ -36,6 +42,11 @@ public:
     // By the lower-case extension with its dot (".pdf").
     static void registerViewer(const QString& extension, Viewer viewer);
     static const Viewer* viewer(const QString& extension);
+
+    static void registerDocumentPrinter(DocumentPrinter printer);
+    static const DocumentPrinter* documentPrinter();
+    static void registerHistoryViewer(HistoryViewer viewer);
+    static const HistoryViewer* historyViewer();
 
     // Forgets everything (tests).
     static void clear();

@@ -23,6 +23,10 @@ class Field;
 
 namespace os::reports {
 
+// What the expression PAGECOUNT prints while laying out; replaced by the
+// number of pages once they are all laid out.
+inline constexpr char kPageCountMark[] = "\x01#PC#\x01";
+
 // One run of laying out a definition into a ReportDocument: walks the master
 // dataset with its groups and sub-details, prints bands into columns and
 // pages, and keeps the aggregates of the expressions.
