@@ -22,7 +22,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <optional>
 #include <string>
 
@@ -39,7 +38,9 @@
 
 namespace fs = std::filesystem;
 using namespace os;
-using Clock = std::chrono::steady_clock;
+using bench::Clock;
+using bench::seconds;
+using bench::statusMb;
 
 namespace {
 
@@ -51,19 +52,6 @@ const char* kAssetList =
     "(O.KOM - O.KOMRASHOD) * O.NABVRED - O.P_OTPVRED AS P_SADVRED, "
     "A.NAZIV AS AMGNAZIV, O.DATNAB, O.AMG, O.AMGPID "
     "FROM OS O LEFT JOIN AMG A ON O.AMG = A.AMGID ORDER BY O.IB";
-
-double seconds(Clock::duration d) { return std::chrono::duration<double>(d).count(); }
-
-double statusMb(const char* name)
-{
-    std::ifstream in("/proc/self/status");
-    std::string line;
-    const std::string key = std::string(name) + ":";
-    while (std::getline(in, line))
-        if (line.rfind(key, 0) == 0)
-            return std::atof(line.c_str() + key.size()) / 1024.0;
-    return 0;
-}
 
 long direct(fb::Attachment& att, const std::string& path)
 {
@@ -135,26 +123,13 @@ int main(int argc, char** argv)
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    int assetCount = 100000;
-    std::optional<fs::path> dir;
-    for (int i = 1; i < argc; ++i) {
-        const std::string a = argv[i];
-        if (a == "--assets" && i + 1 < argc)
-            assetCount = std::atoi(argv[++i]);
-        else if (a == "--dir" && i + 1 < argc)
-            dir = fs::path(argv[++i]);
-        else {
-            std::fprintf(stderr, "usage: bench_export_xlsx [--assets N] [--dir DIR]\n");
-            return 2;
-        }
-    }
-    const bool temporary = !dir;
-    if (temporary)
-        dir = fs::temp_directory_path() / ("bench-export-xlsx-" + std::to_string(::getpid()));
+    bench::DemoArgs args;
+    if (!bench::parseDemoArgs(argc, argv, "bench_export_xlsx", false, args))
+        return 2;
     int rc = 0;
     try {
         std::optional<admin::Installation> inst;
-        bench::openOrMakeDemo(inst, *dir, assetCount, true);
+        bench::openOrMakeDemo(inst, *args.dir, args.assets, true);
         auto att = inst->attachWork(inst->aliases().front());
         const fs::path out = fs::temp_directory_path() / ("bench-export-" + std::to_string(::getpid()));
         fs::create_directories(out);
@@ -182,7 +157,7 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "bench_export_xlsx: %s\n", e.what());
         rc = 1;
     }
-    if (temporary)
-        fs::remove_all(*dir);
+    if (args.temporary)
+        fs::remove_all(*args.dir);
     return rc;
 }

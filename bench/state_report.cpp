@@ -26,8 +26,6 @@
 
 #include <chrono>
 #include <cstdio>
-#include <cstring>
-#include <fstream>
 #include <optional>
 #include <string>
 
@@ -43,24 +41,11 @@
 
 using namespace os;
 using namespace os::reports;
-using Clock = std::chrono::steady_clock;
+using bench::Clock;
+using bench::seconds;
+using bench::statusMb;
 
 namespace {
-
-double seconds(Clock::duration d)
-{
-    return std::chrono::duration<double>(d).count();
-}
-
-double statusMb(const char* key)
-{
-    std::ifstream in("/proc/self/status");
-    std::string line;
-    while (std::getline(in, line))
-        if (line.rfind(key, 0) == 0)
-            return std::atof(line.c_str() + std::strlen(key) + 1) / 1024.0;
-    return 0;
-}
 
 // The same values in one statement: no joins to the registers, nothing kept.
 long floorStatement(fb::Attachment& work, const QDate& day)
@@ -116,30 +101,13 @@ bool drawFloor(const ReportDocument& doc, const QString& file)
     return p.end();
 }
 
-}  // namespace
-
-int main(int argc, char** argv)
+// Everything measured; the connections are closed when it returns.
+int measure(const bench::DemoArgs& args)
 {
-    int assets = 100000;
-    int runs = 3;
-    std::string dirArg;
-    for (int i = 1; i + 1 < argc; i += 2) {
-        if (!std::strcmp(argv[i], "--assets"))
-            assets = std::atoi(argv[i + 1]);
-        else if (!std::strcmp(argv[i], "--runs"))
-            runs = std::atoi(argv[i + 1]);
-        else if (!std::strcmp(argv[i], "--dir"))
-            dirArg = argv[i + 1];
-    }
-    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QGuiApplication app(argc, argv);
+    const int runs = args.runs;
     QTemporaryDir tmp;
-    const std::filesystem::path dir =
-        dirArg.empty() ? std::filesystem::path(tmp.filePath(QStringLiteral("demo")).toStdString()) : std::filesystem::path(dirArg);
-
     std::optional<admin::Installation> inst;
-    bench::openOrMakeDemo(inst, dir, assets, true);
+    bench::openOrMakeDemo(inst, *args.dir, args.assets, true);
     auto work = inst->attachWork(inst->aliases().front());
     auto config = inst->attachConfig();
     const QDate day(QDate::currentDate().year() - 1, 6, 30);
@@ -222,4 +190,25 @@ int main(int argc, char** argv)
     const double hwm = statusMb("VmHWM");
     std::printf("peak memory VmHWM %.1f MB (goal < 500) %s\n", hwm, hwm < 500 ? "ok" : "OVER");
     return 0;
+}
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    bench::DemoArgs args;
+    if (!bench::parseDemoArgs(argc, argv, "bench_state_report", true, args))
+        return 2;
+    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication app(argc, argv);
+    int rc = 0;
+    try {
+        rc = measure(args);
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "bench_state_report: %s\n", e.what());
+        rc = 1;
+    }
+    if (args.temporary)
+        std::filesystem::remove_all(*args.dir);
+    return rc;
 }

@@ -21,6 +21,7 @@
 #include "forms/infoform.h"
 #include "registers/registerwindows.h"
 #include "audit/istizm.h"
+#include "reports/windows/custreport.h"
 #include "reports/windows/stampadok.h"
 #include "shell/logininstall.h"
 #include "shell/mainform.h"
@@ -94,6 +95,7 @@ int main(int argc, char** argv)
     os::registers::registerRegisterWindows();
     os::reports::registerReportWindows();
     os::reports::registerDocumentPrintWindows();
+    os::reports::registerCustReportWindow();
     os::audit::registerAuditWindows();
     os::db::DataModule dm;
     dm.context().httpGet = [](const std::string& url, std::chrono::milliseconds timeout) {

@@ -52,6 +52,7 @@ TMainForm::TMainForm(db::DataModule& dm, QWidget* parent) : TpraMainForm(dm, par
     addWindowItem(reports, QStringLiteral("mnuStanjeOS"), QStringLiteral("Stanje osnovnih sredstava..."));
     addWindowItem(reports, QStringLiteral("mnuPrometOS"), QStringLiteral("Promet osnovnih sredstava"));
     addWindowItem(reports, QStringLiteral("mnuIstorijaIzmena"), QStringLiteral("Istorija izmena"));
+    addWindowItem(reports, QStringLiteral("mnuCustReport"), QStringLiteral("Administracija izvestaja"));
 
     hideEmptyMenus();
 }

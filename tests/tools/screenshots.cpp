@@ -17,6 +17,7 @@
 #include <QProcess>
 #include <QSettings>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QWidget>
 
 #include <cstdio>
@@ -42,6 +43,7 @@
 #include "reports/engine/reportengine.h"
 #include "reports/reportpreviewwindow.h"
 #include "reports/windows/reportwindows.h"
+#include "reports/windows/stampadok.h"
 #include "shell/loginflow.h"
 
 namespace {
@@ -231,6 +233,51 @@ int main(int argc, char** argv)
             std::printf("%s\n", qPrintable(QDir(out).filePath(QStringLiteral("state-report-preview.png"))));
         else
             failed += fail("no preview of the state report");
+        w.close();
+        settle(100);
+    }
+    // A document printout: the newest depreciation document through its print
+    // window's preview, which is modal: a timer takes the picture and closes it.
+    {
+        os::reports::TfrmStampaDok w;
+        w.VrDok = 208;
+        {
+            auto& work = dm.connections().work().attachment();
+            os::fb::Transaction tr(work, os::fb::TxMode::Read);
+            auto v = os::fb::selectValue(tr, "SELECT MAX(BRDOK) FROM OSDOK WHERE VRDOK = 208");
+            w.BrDok = v ? os::fb::toInt(*v).value_or(0) : 0;
+            tr.commit();
+        }
+        w.show();
+        settle(300);
+        const QString file = QDir(out).filePath(QStringLiteral("depreciation-printout.png"));
+        bool saved = false;
+        int ticks = 0;
+        QTimer poll;
+        poll.setInterval(100);
+        QObject::connect(&poll, &QTimer::timeout, [&] {
+            for (QWidget* top : QApplication::topLevelWidgets()) {
+                auto* preview = qobject_cast<os::reports::ReportPreviewWindow*>(top);
+                if (!preview || !preview->isVisible())
+                    continue;
+                if (ticks++ == 0) {
+                    preview->resize(1100, 800);
+                    preview->fitWidth();
+                } else if (ticks > 8) {
+                    saved = preview->grab().save(file);
+                    poll.stop();
+                    preview->reject();
+                }
+                return;
+            }
+        });
+        poll.start();
+        w.btnPreview->trigger();
+        poll.stop();
+        if (saved)
+            std::printf("%s\n", qPrintable(file));
+        else
+            failed += fail("no preview of the depreciation document");
         w.close();
         settle(100);
     }

@@ -22,6 +22,7 @@
 #include "fb/transaction.h"
 #include "forms/pratabelaenv.h"
 #include "reports/windowreports.h"
+#include "reports/windows/custreport.h"
 #include "shell/windowregistry.h"
 
 namespace os::reports {
@@ -61,6 +62,8 @@ TfrmStampaDok::TfrmStampaDok(QWidget* parent) : QDialog(parent)
     btnPreview = barDugmici->addAction(QStringLiteral("Pregled"));
     btnPreview->setObjectName(QStringLiteral("btnPreview"));
     btnPreview->setToolTip(QStringLiteral("Pregled izvestaja"));
+    btnIzborIzvestaja = barDugmici->addAction(QStringLiteral("Izbor drugog izvestaja..."));
+    btnIzborIzvestaja->setObjectName(QStringLiteral("btnIzborIzvestaja"));
     layout->addWidget(barDugmici);
 
     FrameOS1 = new assets::TFrameOS(this);
@@ -111,6 +114,7 @@ TfrmStampaDok::TfrmStampaDok(QWidget* parent) : QDialog(parent)
 
     connect(btnPrint, &QAction::triggered, this, [this] { run(ReportMode::Print); });
     connect(btnPreview, &QAction::triggered, this, [this] { run(ReportMode::Preview); });
+    connect(btnIzborIzvestaja, &QAction::triggered, this, [this] { TfrmCustReport::openForKind(this, VrDok); });
     restorePlacement();
 }
 

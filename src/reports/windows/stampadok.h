@@ -39,6 +39,8 @@ public:
     QToolBar* barDugmici = nullptr;
     QAction* btnPrint = nullptr;    // "Stampa", F4
     QAction* btnPreview = nullptr;  // "Pregled"
+    // Which definition prints for the kind's reports and how many copies.
+    QAction* btnIzborIzvestaja = nullptr;  // "Izbor drugog izvestaja..."
     assets::TFrameOS* FrameOS1 = nullptr;
     QLineEdit* edtNaslov = nullptr;
     QCheckBox* btnLinija = nullptr;
