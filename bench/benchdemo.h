@@ -8,12 +8,14 @@
 #include <filesystem>
 #include <fstream>
 #include <optional>
+#include <stdexcept>
 #include <string>
 
 #include <unistd.h>
 
 #include "admin/demodata.h"
 #include "admin/installation.h"
+#include "admin/stopsignals.h"
 
 namespace os::bench {
 
@@ -34,6 +36,30 @@ inline double statusMb(const char* name)
         if (line.rfind(key, 0) == 0)
             return std::atof(line.c_str() + key.size()) / 1024.0;
     return 0;
+}
+
+// SIGTERM and SIGINT (a time limit, Ctrl+C) during a run. Left to the
+// Firebird client library, its own handler shuts the embedded engine down
+// under the running statement and the benchmark dies with "connection
+// shutdown" in whatever it was measuring. Taken here instead, the benchmark
+// stops between its steps and says so. Call first thing in main, before any
+// thread starts.
+inline const admin::StopSignals& stopSignals()
+{
+    static admin::StopSignals stop;
+    return stop;
+}
+
+class Stopped : public std::runtime_error {
+public:
+    Stopped() : std::runtime_error("stopped by a signal") {}
+};
+
+// Throws Stopped when a stop was asked for.
+inline void checkStop()
+{
+    if (stopSignals().flag())
+        throw Stopped();
 }
 
 // The options every demo benchmark takes: --assets N, --dir DIR and, where

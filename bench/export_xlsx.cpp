@@ -122,6 +122,7 @@ int main(int argc, char** argv)
 {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
+    bench::stopSignals();
     QApplication app(argc, argv);
     bench::DemoArgs args;
     if (!bench::parseDemoArgs(argc, argv, "bench_export_xlsx", false, args))
@@ -130,6 +131,7 @@ int main(int argc, char** argv)
     try {
         std::optional<admin::Installation> inst;
         bench::openOrMakeDemo(inst, *args.dir, args.assets, true);
+        bench::checkStop();
         auto att = inst->attachWork(inst->aliases().front());
         const fs::path out = fs::temp_directory_path() / ("bench-export-" + std::to_string(::getpid()));
         fs::create_directories(out);
@@ -139,6 +141,7 @@ int main(int argc, char** argv)
         auto t0 = Clock::now();
         const long n0 = direct(att, (out / "direct.xlsx").string());
         const double base = seconds(Clock::now() - t0);
+        bench::checkStop();
         t0 = Clock::now();
         const long n1 = throughWindow(att, QString::fromStdString((out / "export.xlsx").string()));
         const double exp = seconds(Clock::now() - t0);

@@ -108,6 +108,7 @@ int measure(const bench::DemoArgs& args)
     QTemporaryDir tmp;
     std::optional<admin::Installation> inst;
     bench::openOrMakeDemo(inst, *args.dir, args.assets, true);
+    bench::checkStop();
     auto work = inst->attachWork(inst->aliases().front());
     auto config = inst->attachConfig();
     const QDate day(QDate::currentDate().year() - 1, 6, 30);
@@ -121,6 +122,7 @@ int measure(const bench::DemoArgs& args)
     StateOptions o;
     o.day = day;
     for (int r = 0; r < runs; ++r) {
+        bench::checkStop();
         const auto a0 = Clock::now();
         rows = floorStatement(work, day);
         floorBest = std::min(floorBest, seconds(Clock::now() - a0));
@@ -161,6 +163,7 @@ int measure(const bench::DemoArgs& args)
     double pdfBest = 1e100, drawBest = 1e100, layoutBest = 1e100;
     int pages = 0;
     for (int r = 0; r < runs; ++r) {
+        bench::checkStop();
         const QString file = tmp.filePath(QStringLiteral("state%1.pdf").arg(r));
         const auto d0 = Clock::now();
         ReportEngine engine(def);
@@ -195,6 +198,7 @@ int measure(const bench::DemoArgs& args)
 
 int main(int argc, char** argv)
 {
+    bench::stopSignals();
     bench::DemoArgs args;
     if (!bench::parseDemoArgs(argc, argv, "bench_state_report", true, args))
         return 2;

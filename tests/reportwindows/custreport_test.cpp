@@ -146,7 +146,7 @@ TEST_F(CustReports, TypeAndKindNarrowTheStandardReports)
     const Case cases[] = {
         {"[  ] - Svi izvestaji", -1, true, true, true},
         {"[   2] - Osnovna sredstva", -1, true, false, false},
-        {"[999] - Ostalo", -1, false, true, false},
+        {"[999] - Ostalo", -1, false, true, true},  // the shipped definitions carry no type
         {"[  ] - Svi izvestaji", 200, true, false, true},
         // A kind whose three report columns are empty adds no condition.
         {"[  ] - Svi izvestaji", 204, true, true, true},
