@@ -138,6 +138,15 @@ TEST_F(CustReports, CommandsStoreChoicesAndCopiesWithOrWithoutARow)
 TEST_F(CustReports, TypeAndKindNarrowTheStandardReports)
 {
     exec("UPDATE VRSTADOK SET STAMPA = 777, IZVESTAJ_DOK = 269 WHERE VRDOK = 200");
+    {
+        // Shown as the menu shows it: the first sort opens the rows.
+        TfrmCustReport w;
+        w.SetSortIndex(0);
+        w.show();
+        EXPECT_TRUE(waitFor([&w] { return w.qryCustReport->isActive() && w.qryCustReport->rowCount() > 0; }));
+        EXPECT_TRUE(w.qryTabela2->isActive());
+        w.close();
+    }
     struct Case {
         const char* type;
         int kind;  // -1: none
