@@ -52,14 +52,12 @@ long floorStatement(fb::Attachment& work, const QDate& day)
 {
     auto tr = work.start(fb::TxMode::Read);
     fb::Statement st(tr,
-                     "SELECT OS.IB, OS.NAZIV, COALESCE((C.KOL - C.RASHKOL) * C.NABVRED, 0),"
+                     "SELECT OS.IB, OS.NAZIV, COALESCE((COALESCE(C.KOL, 0) - COALESCE(C.RASHKOL, 0)) * C.NABVRED, 0),"
                      " COALESCE(C.OTPVRED, 0)"
-                     " FROM OS LEFT JOIN (SELECT K.IB, K.KOL, K.RASHKOL, K.NABVRED, K.OTPVRED,"
-                     "   ROW_NUMBER() OVER (PARTITION BY K.IB ORDER BY D.DATUM DESC, K.VRDOK DESC,"
-                     "     K.BRDOK DESC, K.OSKARTID DESC) AS RN"
+                     " FROM OS LEFT JOIN OSKART C ON C.OSKARTID = (SELECT FIRST 1 K.OSKARTID"
                      "   FROM OSKART K JOIN OSDOK D ON D.VRDOK = K.VRDOK AND D.BRDOK = K.BRDOK"
-                     "   WHERE D.DATUM <= :D AND K.VRDOK IN (200, 203, 204, 208, 210)) C"
-                     " ON C.IB = OS.IB AND C.RN = 1");
+                     "   WHERE K.IB = OS.IB AND D.DATUM <= :D AND K.VRDOK + 0 IN (200, 203, 204, 208, 210)"
+                     "   ORDER BY D.DATUM DESC, K.VRDOK DESC, K.BRDOK DESC, K.OSKARTID DESC)");
     st.set("D", fb::Value{fb::Date{std::chrono::year{day.year()}, std::chrono::month{unsigned(day.month())},
                                    std::chrono::day{unsigned(day.day())}}});
     st.open();
