@@ -34,7 +34,7 @@
 #include "fb/statement.h"
 #include "fb/transaction.h"
 #include "reports/export/xlsxexport.h"
-#include "reports/exportcolumns.h"
+#include "reports/export/exportcolumns.h"
 
 namespace fs = std::filesystem;
 using namespace os;
@@ -104,7 +104,7 @@ long throughWindow(fb::Attachment& att, const QString& path)
         ds.defineField(money).setDisplayFormat("###,###,##0.00");
     ds.defineField("DATNAB").setDisplayFormat("dd.MM.yyyy");
     ds.open();
-    reports::ExportColumnList list;
+    reports::exporting::ExportColumnList list;
     list.fill(ds, {}, true);
     auto gathered = list.gather(ds);
     reports::exporting::XlsxLayout layout;

@@ -17,10 +17,13 @@
 #include "cli/optionnames.h"
 #include "platform/settings.h"
 #include "fb/error.h"
+#include "db/field.h"
 #include "db/memdataset.h"
 #include "reports/core/assetreports.h"
 #include "reports/engine/reportrunner.h"
 #include "reports/engine/reportsource.h"
+#include "reports/export/exportcolumns.h"
+#include "reports/export/xlsxexport.h"
 
 namespace os::cli {
 
@@ -30,8 +33,9 @@ const char* kReportUsage =
     "  os-admin report run DIR BROJ [--param KOMPONENTA:NAZIV:TIP:VREDNOST]... (--pdf FAJL | --text FAJL)\n"
     "                    [--caller NAZIV] [--storno]  (prijava kao kod ostalih komandi)\n"
     "  os-admin report state DIR --date DD.MM.GGGG [filteri] [--group 0-5] [--sort 0-2] [--without-zero]\n"
-    "                    (--pdf FAJL | --text FAJL | --csv FAJL)\n"
-    "  os-admin report turnover DIR --from DD.MM.GGGG --to DD.MM.GGGG [filteri] (--pdf FAJL | --text FAJL | --csv FAJL)\n"
+    "                    (--pdf FAJL | --text FAJL | --csv FAJL | --xlsx FAJL)\n"
+    "  os-admin report turnover DIR --from DD.MM.GGGG --to DD.MM.GGGG [filteri]\n"
+    "                    (--pdf FAJL | --text FAJL | --csv FAJL | --xlsx FAJL)\n"
     "                    filteri: [--oj ID] [--amg ID] [--amgp ID] [--grupa ID] [--podgrupa N] [--lokacija N] [--zap N]\n";
 
 namespace {
@@ -313,8 +317,9 @@ reports::AssetReportFilter filterArgs(const ReportArgs& a)
 }
 
 struct TableOutput {
+    enum class Kind { Report, Csv, Xlsx };
+    Kind kind = Kind::Report;
     reports::ReportMode mode = reports::ReportMode::Pdf;
-    bool csv = false;
     QString file;
 };
 
@@ -323,12 +328,13 @@ TableOutput outputArg(const ReportArgs& a, const std::string& command)
     const auto pdf = a.one("pdf");
     const auto text = a.one("text");
     const auto csv = a.one("csv");
-    if (int(pdf.has_value()) + int(text.has_value()) + int(csv.has_value()) != 1)
-        throw BatchUsageError(command + " trazi tacno jedno od --pdf, --text i --csv.");
+    const auto xlsx = a.one("xlsx");
+    if (int(pdf.has_value()) + int(text.has_value()) + int(csv.has_value()) + int(xlsx.has_value()) != 1)
+        throw BatchUsageError(command + " trazi tacno jedno od --pdf, --text, --csv i --xlsx.");
     TableOutput o;
-    o.csv = csv.has_value();
+    o.kind = csv ? TableOutput::Kind::Csv : xlsx ? TableOutput::Kind::Xlsx : TableOutput::Kind::Report;
     o.mode = text ? reports::ReportMode::Text : reports::ReportMode::Pdf;
-    o.file = QString::fromStdString(pdf ? *pdf : text ? *text : *csv);
+    o.file = QString::fromStdString(pdf ? *pdf : text ? *text : csv ? *csv : *xlsx);
     return o;
 }
 
@@ -343,12 +349,35 @@ int choice(const ReportArgs& a, const std::string& name, int last)
     return n;
 }
 
-// Prints the filled table through its stored report, or writes it as CSV.
+// The table as the export window writes it: every column under its field's
+// name, amounts and dates as real cells, the amounts totalled in the sum row.
+void writeTableXlsx(db::MemDataset& data, const QString& file, const QString& sheet)
+{
+    reports::exporting::ExportColumnList columns;
+    columns.fill(data, {}, true);
+    for (reports::exporting::ExportColumnRow& c : columns.rows) {
+        const db::Field& f = data.field(c.ColumnID);
+        c.Sumiraj = f.type() == db::FieldType::Decimal && !f.displayFormat().isEmpty();
+    }
+    const auto gathered = columns.gather(data);
+    reports::exporting::XlsxLayout layout;
+    layout.sheetName = sheet;
+    layout.groups = false;
+    QString error;
+    if (!reports::exporting::writeXlsx(gathered.table, layout, file, &error))
+        throw admin::AdminError(error.toStdString());
+}
+
+// Prints the filled table through its stored report, or writes it as CSV or
+// as a workbook.
 void writeTable(admin::Installation& inst, BatchSession& session, const TableOutput& out, int report, const char* table,
                 db::MemDataset& data, std::function<void(reports::ReportDefinition&)> fill)
 {
-    if (out.csv) {
-        reports::writeTableCsv(data, out.file);
+    if (out.kind != TableOutput::Kind::Report) {
+        if (out.kind == TableOutput::Kind::Csv)
+            reports::writeTableCsv(data, out.file);
+        else
+            writeTableXlsx(data, out.file, QString::fromLatin1(table).section(u'.', 0, 0));
         say("Redova: " + std::to_string(data.rowCount()) + " -> " + out.file.toStdString());
         return;
     }
@@ -380,9 +409,26 @@ void writeTable(admin::Installation& inst, BatchSession& session, const TableOut
 void allowReportOptions(const ReportArgs& a, std::initializer_list<const char*> own)
 {
     if (auto refusal = unknownOptionMessage(a.options, own, {"user", "password", "password-file", "alias", "pdf",
-                                                             "text", "csv", "oj", "amg", "amgp", "grupa",
+                                                             "text", "csv", "xlsx", "oj", "amg", "amgp", "grupa",
                                                              "podgrupa", "lokacija", "zap"}))
         throw BatchUsageError(*refusal);
+}
+
+// Logs in, names the filter's keys for the title, fills the report's memory
+// table and writes it.
+void runTableReport(const ReportArgs& a, const TableOutput& out, reports::AssetReportFilter& filter, int report,
+                    const char* table, void (*define)(db::MemDataset&),
+                    const std::function<void(fb::Attachment&, db::MemDataset&)>& fill,
+                    std::function<void(reports::ReportDefinition&)> adjust)
+{
+    auto inst = admin::Installation::open(a.positional[0]);
+    BatchSession session(inst, loginOptions(a));
+    reports::describeFilter(session.work(), filter);
+    db::MemDataset data;
+    define(data);
+    data.open();
+    fill(session.work(), data);
+    writeTable(inst, session, out, report, table, data, std::move(adjust));
 }
 
 int cmdState(const ReportArgs& a)
@@ -398,17 +444,10 @@ int cmdState(const ReportArgs& a)
     if (const int s = choice(a, "sort", 2); s >= 0)
         so.sorting = static_cast<reports::StateSorting>(s);
     so.withoutZero = a.withoutZero;
-    const TableOutput out = outputArg(a, "report state");
-
-    auto inst = admin::Installation::open(a.positional[0]);
-    BatchSession session(inst, loginOptions(a));
-    reports::describeFilter(session.work(), so.filter);
-    db::MemDataset data;
-    reports::defineStateTable(data);
-    data.open();
-    reports::fillStateTable(session.work(), so, data);
-    writeTable(inst, session, out, reports::kStateReport, reports::kStateTable, data,
-               [&so](reports::ReportDefinition& d) { reports::adjustStateReport(d, so); });
+    runTableReport(a, outputArg(a, "report state"), so.filter, reports::kStateReport, reports::kStateTable,
+                   reports::defineStateTable,
+                   [&so](fb::Attachment& work, db::MemDataset& data) { reports::fillStateTable(work, so, data); },
+                   [&so](reports::ReportDefinition& d) { reports::adjustStateReport(d, so); });
     return 0;
 }
 
@@ -423,17 +462,10 @@ int cmdTurnover(const ReportArgs& a)
     if (to.to < to.from)
         throw BatchUsageError("Datum --to je pre datuma --from.");
     to.filter = filterArgs(a);
-    const TableOutput out = outputArg(a, "report turnover");
-
-    auto inst = admin::Installation::open(a.positional[0]);
-    BatchSession session(inst, loginOptions(a));
-    reports::describeFilter(session.work(), to.filter);
-    db::MemDataset data;
-    reports::defineTurnoverTable(data);
-    data.open();
-    reports::fillTurnoverTable(session.work(), to, data);
-    writeTable(inst, session, out, reports::kTurnoverReport, reports::kTurnoverTable, data,
-               [&to](reports::ReportDefinition& d) { reports::adjustTurnoverReport(d, to); });
+    runTableReport(a, outputArg(a, "report turnover"), to.filter, reports::kTurnoverReport, reports::kTurnoverTable,
+                   reports::defineTurnoverTable,
+                   [&to](fb::Attachment& work, db::MemDataset& data) { reports::fillTurnoverTable(work, to, data); },
+                   [&to](reports::ReportDefinition& d) { reports::adjustTurnoverReport(d, to); });
     return 0;
 }
 

@@ -152,22 +152,9 @@ TParametri::TParametri(QWidget* parent) : TpraParametri(parent)
     dbgLokacije->setDataset(qryLokacije);
     dbgLokacije->addColumn(QStringLiteral("NAZIV"), QStringLiteral("Naziv lokacije osnovnog sredstva"));
 
-    struct Entry {
-        forms::DbGrid* grid;
-        db::SqlDataset* ds;
-        int object;
-    };
-    for (const Entry& e : {Entry{dbgOJ, qryOJ, -370}, Entry{dbgMT, qryMT, -360}, Entry{dbgLokacije, qryLokacije, -355}}) {
-        forms::DbGrid* grid = e.grid;
-        db::SqlDataset* ds = e.ds;
-        const int object = e.object;
-        connect(grid, &forms::DbGrid::clicked, this, [this, grid, ds, object] {
-            if (ActiveSource != ds) {
-                SaveChanges(true);
-                activate(ds, grid, object);
-            }
-        });
-    }
+    enterOnClick(dbgOJ, qryOJ, -370);
+    enterOnClick(dbgMT, qryMT, -360);
+    enterOnClick(dbgLokacije, qryLokacije, -355);
 }
 
 void TParametri::open(QWidget* parent)

@@ -305,6 +305,53 @@ const std::vector<CompanyChoice>& companyChoices()
     return choices;
 }
 
+// A company choice over a register: its rows' keys and names, by name, after
+// the empty choice with its text and stored value (an empty value is NULL).
+struct CompanyLookup {
+    const char* column;
+    const char* caption;
+    const char* sql;
+    const char* emptyText;
+    const char* emptyValue;
+};
+
+constexpr CompanyLookup kCompanyLookups[] = {
+    {"EKSPID", "Ekspozitura", "SELECT EKSPID, NAZIV FROM EKSPOZITURA ORDER BY NAZIV", "<nema ekspozitura>", "0"},
+    {"OPSTINAID", "Opština", "SELECT OPSTINAID, NAZIV FROM PL_OPSTINA ORDER BY NAZIV", "<izaberite opstinu>", ""},
+    {"MESTOID", "Mesto", "SELECT MESTOID, NAZIV FROM MESTA ORDER BY NAZIV", "<izaberite mesto>", ""},
+};
+constexpr CompanyLookup kPartnerLookup{"PPID", "ID poslovnog partnera:",
+                                       "SELECT PPID, NAZIV FROM PARTNER ORDER BY NAZIV",
+                                       "<izaberite poslovnog partnera>", "0"};
+
+// The accounts grid shows names where the account keeps keys.
+struct AccountLookup {
+    const char* field;
+    const char* sql;
+};
+
+constexpr AccountLookup kAccountLookups[] = {
+    {"BANKAID", "SELECT BANKAID, NAZIV FROM BANKA ORDER BY NAZIV"},
+    {"VALUTA", "SELECT VALUTA, NAZIV FROM KURSNALISTA ORDER BY NAZIV"},
+    {"KASAID", "SELECT KASAID, NAZIV FROM KASA ORDER BY NAZIV"},
+    {"MAGACINID", "SELECT MAGACINID, NAZIV FROM MAGACIN ORDER BY NAZIV"},
+};
+
+// Key and name of each row of a register's two-column statement.
+std::vector<std::pair<QString, QString>> readPairs(const char* sql)
+{
+    std::vector<std::pair<QString, QString>> pairs;
+    auto* cx = context();
+    if (!cx)
+        return pairs;
+    fb::Statement st(cx->db.work().current(), sql);
+    st.open();
+    auto text = [&st](std::size_t i) { return QString::fromStdString(fb::toText(st.value(i)).value_or("")).trimmed(); };
+    while (st.fetch())
+        pairs.emplace_back(text(0), text(1));
+    return pairs;
+}
+
 }  // namespace
 
 // What an account had before its edit and what its post decided.
@@ -748,6 +795,8 @@ void TpraParametri::buildCompanyTab()
                 sets << QStringLiteral("%1 = :%1").arg(QLatin1String(f.column));
             for (const auto& c : companyChoices())
                 sets << QStringLiteral("%1 = :%1").arg(QLatin1String(c.column));
+            for (const auto& l : kCompanyLookups)
+                sets << QStringLiteral("%1 = :%1").arg(QLatin1String(l.column));
             qryFirma->setUpdateSql(QStringLiteral("UPDATE FIRMA SET ") + sets.join(QStringLiteral(", ")) +
                                    QStringLiteral(" WHERE NAZIV = :OLD_NAZIV"));
         }
@@ -785,33 +834,25 @@ void TpraParametri::buildCompanyTab()
         general->addRow(QString::fromUtf8(c.caption), box);
         companyEdits_ << box;
     }
+    for (const auto& l : kCompanyLookups) {
+        QComboBox* box = makeCompanyLookup(tabOpsti, l.column, l.sql, l.emptyText, l.emptyValue);
+        connect(box, QOverload<int>::of(&QComboBox::activated), this, [this] { companyFieldEdited(); });
+        general->addRow(QString::fromUtf8(l.caption), box);
+    }
     pagFirma->addTab(tabOpsti, QStringLiteral("Opšti podaci"));
 
     tabRacuni = new QWidget(pagFirma);
     tabRacuni->setObjectName(QStringLiteral("tabRacuni"));
     auto* accounts = new QVBoxLayout(tabRacuni);
     auto* partnerRow = new QHBoxLayout;
-    auto* cboPartner = new QComboBox(tabRacuni);
-    cboPartner->setObjectName(QStringLiteral("cboPPID"));
-    cboPartner->setProperty("column", QStringLiteral("PPID"));
-    cboPartner->addItem(QStringLiteral("<izaberite poslovnog partnera>"), 0);
-    if (cx) {
-        try {
-            fb::Statement st(cx->db.work().current(), "SELECT PPID, NAZIV FROM PARTNER ORDER BY NAZIV");
-            st.open();
-            while (st.fetch())
-                cboPartner->addItem(QString::fromStdString(st.getText("NAZIV").value_or("")).trimmed(),
-                                    QVariant::fromValue(static_cast<int>(st.getInt("PPID").value_or(0))));
-        } catch (...) {
-        }
-    }
+    QComboBox* cboPartner = makeCompanyLookup(tabRacuni, kPartnerLookup.column, kPartnerLookup.sql,
+                                              kPartnerLookup.emptyText, kPartnerLookup.emptyValue);
     connect(cboPartner, QOverload<int>::of(&QComboBox::activated), this, [this] {
         activate(qryFirma, nullptr, 9999);
         hideToolbarItemsExcept(ParamToolbarItems);
         companyFieldEdited();
     });
-    companyEdits_ << cboPartner;
-    partnerRow->addWidget(new QLabel(QStringLiteral("ID poslovnog partnera:"), tabRacuni));
+    partnerRow->addWidget(new QLabel(QString::fromUtf8(kPartnerLookup.caption), tabRacuni));
     partnerRow->addWidget(cboPartner, 1);
     auto* sbSrediStanje = new QToolButton(tabRacuni);
     sbSrediStanje->setObjectName(QStringLiteral("sbSrediStanje"));
@@ -962,6 +1003,8 @@ void TpraParametri::buildCompanyTab()
                                 {"MAGACINID", "Magacin", false}};
             for (const auto& c : cols)
                 dbgRacuni->addColumn(QLatin1String(c.field), QLatin1String(c.title)).setReadOnly(c.readOnly);
+            for (const auto& l : kAccountLookups)
+                dbgRacuni->column(dbgRacuni->findColumn(QLatin1String(l.field))).setButtonStyle(forms::ButtonStyle::Combo);
             connect(dbgRacuni, &forms::DbGrid::clicked, this, [this] {
                 activate(qryRacuni, dbgRacuni, 9999);
                 showToolbarItemsExcept({});
@@ -975,6 +1018,35 @@ void TpraParametri::buildCompanyTab()
     });
     lay->addWidget(pagFirma, 1);
     pagParametri->addTab(TabFirma, QStringLiteral("Firma"));
+}
+
+QComboBox* TpraParametri::makeCompanyLookup(QWidget* parent, const char* column, const char* sql,
+                                            const char* emptyText, const char* emptyValue)
+{
+    auto* box = new QComboBox(parent);
+    box->setObjectName(QStringLiteral("cbo") + QLatin1String(column));
+    box->setProperty("column", QLatin1String(column));
+    box->setProperty("lookup", true);
+    box->addItem(QString::fromUtf8(emptyText), QString::fromLatin1(emptyValue));
+    try {
+        for (const auto& [key, name] : readPairs(sql))
+            box->addItem(name, key);
+    } catch (const std::exception& e) {
+        showError(QString::fromStdString(e.what()));
+    }
+    companyEdits_ << box;
+    return box;
+}
+
+// The entry of a stored key: the empty choice for none, and a key the
+// register no longer has shown as it is, so an unrelated edit keeps it.
+int TpraParametri::lookupIndex(QComboBox* box, const QString& key)
+{
+    const int empty = key.isEmpty() ? 0 : box->findData(key);
+    if (empty >= 0)
+        return empty;
+    box->addItem(key, key);
+    return box->count() - 1;
 }
 
 void TpraParametri::loadCompanyFields()
@@ -995,8 +1067,8 @@ void TpraParametri::loadCompanyFields()
         if (auto* e = qobject_cast<QLineEdit*>(w)) {
             e->setText(value);
         } else if (auto* c = qobject_cast<QComboBox*>(w)) {
-            if (column == QLatin1String("PPID"))
-                c->setCurrentIndex(std::max(0, c->findData(value.toInt())));
+            if (c->property("lookup").toBool())
+                c->setCurrentIndex(lookupIndex(c, value));
             else
                 c->setCurrentIndex(value.isEmpty() ? -1 : value.toInt() - w->property("offset").toInt());
         }
@@ -1023,9 +1095,15 @@ void TpraParametri::companyFieldEdited()
                 else
                     f->setValue(t.isEmpty() ? fb::Value{} : fb::Value{t.toStdString()});
             } else if (auto* c = qobject_cast<QComboBox*>(w)) {
-                if (column == QLatin1String("PPID"))
-                    f->setInteger(c->currentData().toInt());
-                else if (c->currentIndex() >= 0)
+                if (c->property("lookup").toBool()) {
+                    const QString key = c->currentData().toString();
+                    if (key.isEmpty())
+                        f->setValue(fb::Value{});
+                    else if (f->isNumeric())
+                        f->setInteger(key.toLongLong());
+                    else
+                        f->setValue(key.toStdString());
+                } else if (c->currentIndex() >= 0)
                     f->setInteger(c->currentIndex() + w->property("offset").toInt());
             }
         }
@@ -1041,6 +1119,18 @@ void TpraParametri::openAccounts()
         return;
     const int ppid = fieldInt(qryFirma, QStringLiteral("PPID"));
     try {
+        // Registers may have grown since the last opening.
+        for (const auto& l : kAccountLookups) {
+            // The empty entry clears the choice.
+            QStringList names{QString()}, keys{QString()};
+            for (const auto& [key, name] : readPairs(l.sql)) {
+                keys << key;
+                names << name;
+            }
+            forms::DbGridColumn& c = dbgRacuni->column(dbgRacuni->findColumn(QLatin1String(l.field)));
+            c.setPickList(names);
+            c.setPickValues(keys);
+        }
         qryRacuni->close();
         qryRacuni->setParam(QStringLiteral("FIRMA_PPID"), std::int64_t{ppid});
         qryRacuni->open();
@@ -1153,24 +1243,20 @@ void TpraParametri::buildRatesTab()
         dbgKursevi->addColumn(QStringLiteral("KURS"), QStringLiteral("Kurs"));
         dbgKursevi->addColumn(QStringLiteral("KURSZAUVOZ"), QStringLiteral("Kurs 2"));
         dbgKursevi->addColumn(QStringLiteral("KURS3"), QStringLiteral("Kurs 3"));
-        struct Entry {
-            forms::DbGrid* grid;
-            db::SqlDataset* ds;
-            int object;
-        };
-        for (const Entry& e : {Entry{dbgValute, qryValute, -380}, Entry{dbgKursevi, qryKursevi, -385}}) {
-            forms::DbGrid* grid = e.grid;
-            db::SqlDataset* ds = e.ds;
-            const int object = e.object;
-            connect(grid, &forms::DbGrid::clicked, this, [this, grid, ds, object] {
-                if (ActiveSource != ds) {
-                    SaveChanges(true);
-                    activate(ds, grid, object);
-                }
-            });
-        }
+        enterOnClick(dbgValute, qryValute, -380);
+        enterOnClick(dbgKursevi, qryKursevi, -385);
     }
     pagParametri->addTab(tabKursnaLista, QStringLiteral("Kursna lista"));
+}
+
+void TpraParametri::enterOnClick(forms::DbGrid* grid, db::Dataset* source, int syncObject)
+{
+    connect(grid, &forms::DbGrid::clicked, this, [this, grid, source, syncObject] {
+        if (ActiveSource != source) {
+            SaveChanges(true);
+            activate(source, grid, syncObject);
+        }
+    });
 }
 
 void TpraParametri::openRates()

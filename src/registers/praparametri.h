@@ -52,6 +52,15 @@ public:
     bool paramsModified() const { return ParamsModified; }
     int syncObjectId() const { return SyncObjectId; }
     db::Dataset* activeDataset() const { return ActiveSource; }
+    QWidget* companyTab() const { return TabFirma; }
+    QTabWidget* companyPages() const { return pagFirma; }
+    QWidget* accountsTab() const { return tabRacuni; }
+    db::SqlDataset* company() const { return qryFirma; }
+    db::SqlDataset* accounts() const { return qryRacuni; }
+    forms::DbGrid* accountsGrid() const { return dbgRacuni; }
+    QWidget* ratesTab() const { return tabKursnaLista; }
+    db::SqlDataset* currencies() const { return qryValute; }
+    db::SqlDataset* rates() const { return qryKursevi; }
 
     // The grid row of a parameter, -1 when it is not shown.
     int rowOf(const QString& name) const;
@@ -92,6 +101,9 @@ protected:
     // Makes a source and its grid the ones the toolbar acts on.
     void activate(db::Dataset* source, forms::DbGrid* grid, int syncObject);
     virtual void tabChanged();
+    // Entering a grid by a click saves the active source first, then makes
+    // the grid's source the active one under its branch object.
+    void enterOnClick(forms::DbGrid* grid, db::Dataset* source, int syncObject);
     // The text a running error is shown with.
     static void showError(const QString& text);
 
@@ -126,6 +138,10 @@ private:
     void openRates();
     void companyFieldEdited();
     void loadCompanyFields();
+    // A company choice over a register, bound to its column.
+    QComboBox* makeCompanyLookup(QWidget* parent, const char* column, const char* sql, const char* emptyText,
+                                 const char* emptyValue);
+    static int lookupIndex(QComboBox* box, const QString& key);
     bool postActive();
     bool deleteActive();
 

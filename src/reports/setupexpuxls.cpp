@@ -223,7 +223,7 @@ void TfrmSetupExpUXls::refreshGrid()
     filling_ = true;
     grid->setRowCount(static_cast<int>(list_.rows.size()));
     int i = 0;
-    for (const ExportColumnRow& r : list_.rows) {
+    for (const exporting::ExportColumnRow& r : list_.rows) {
         auto* red = new QTableWidgetItem(r.Redosled);
         red->setFlags(red->flags() & ~Qt::ItemIsEditable);
         auto* e = new QTableWidgetItem;
@@ -249,7 +249,7 @@ void TfrmSetupExpUXls::readGrid()
 {
     const int n = std::min<int>(grid->rowCount(), static_cast<int>(list_.rows.size()));
     for (int i = 0; i < n; ++i) {
-        ExportColumnRow& r = list_.rows[i];
+        exporting::ExportColumnRow& r = list_.rows[i];
         r.ExportujeSe = grid->item(i, cExport)->checkState() == Qt::Checked ? 1 : 0;
         r.Naslov = grid->item(i, cNaslov)->text();
         QString g = grid->item(i, cGroup)->text().trimmed();
@@ -493,7 +493,7 @@ QString TfrmSetupExpUXls::writeFile(const exporting::ExportTable& table)
 void TfrmSetupExpUXls::storeSettings()
 {
     readGrid();
-    ExportColumnList::Options o;
+    exporting::ExportColumnList::Options o;
     o.separator = chkTackaZarez->isChecked() ? 1 : chkZarez->isChecked() ? 2 : 0;
     o.titles = mnuNasloviKolona->isChecked();
     o.endCharacter = mnuEndCharacter->isChecked();
@@ -505,7 +505,7 @@ void TfrmSetupExpUXls::storeSettings()
 
 void TfrmSetupExpUXls::loadSettings()
 {
-    ExportColumnList::Options o;
+    exporting::ExportColumnList::Options o;
     if (!list_.load(platform::Settings::current(), settingsKey(), mayExportBalances_, &o))
         return;
     refreshGrid();

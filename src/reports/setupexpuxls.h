@@ -7,7 +7,7 @@
 #include <functional>
 #include <memory>
 
-#include "reports/exportcolumns.h"
+#include "reports/export/exportcolumns.h"
 
 class QAction;
 class QActionGroup;
@@ -53,7 +53,7 @@ public:
     // The export itself, without the question.
     QString runExport(Mode mode);
 
-    ExportColumnList& columns() { return list_; }
+    exporting::ExportColumnList& columns() { return list_; }
     void refreshGrid();
     bool mayExportBalances() const { return mayExportBalances_; }
     void setMayExportBalances(bool on) { mayExportBalances_ = on; }
@@ -97,7 +97,7 @@ private:
     QString companyName() const;
 
     std::unique_ptr<forms::TCaller> caller_;
-    ExportColumnList list_;
+    exporting::ExportColumnList list_;
     QString sectionName_ = QStringLiteral("frmSetupExpUXls");
     bool excelVisible_ = true;
     bool save_ = false;

@@ -29,6 +29,7 @@
 #include "base/textutil.h"
 #include "fb/statement.h"
 #include "forms/pratabelaenv.h"
+#include "reports/searchemadr.h"
 
 namespace os::reports {
 
@@ -244,9 +245,23 @@ TfrmSMTP::TfrmSMTP(QWidget* parent) : QDialog(parent)
     auto* btnPotpis = new QPushButton(QStringLiteral("Potpis"), this);
 
     auto* form = new QFormLayout;
-    form->addRow(QStringLiteral("&Za:"), edtTo);
-    form->addRow(QStringLiteral("&CC:"), edtCC);
-    form->addRow(QStringLiteral("&BCC:"), edtBCC);
+    // The line buttons open the address picker for their line.
+    struct Line {
+        QPushButton*& button;
+        const char* name;
+        const char* caption;
+        QLineEdit* edit;
+        TfrmSearchEMAdr::Target target;
+    };
+    for (const Line& l : {Line{sbTo, "sbTo", "&Za:", edtTo, TfrmSearchEMAdr::Target::To},
+                          Line{sbCC, "sbCC", "&CC:", edtCC, TfrmSearchEMAdr::Target::CC},
+                          Line{sbBCC, "sbBCC", "&BCC:", edtBCC, TfrmSearchEMAdr::Target::BCC}}) {
+        l.button = new QPushButton(QString::fromLatin1(l.caption), this);
+        l.button->setObjectName(QLatin1String(l.name));
+        const TfrmSearchEMAdr::Target target = l.target;
+        connect(l.button, &QPushButton::clicked, this, [this, target] { openPicker(target); });
+        form->addRow(l.button, l.edit);
+    }
     form->addRow(QStringLiteral("Od:"), cobSalje);
     form->addRow(QStringLiteral("Te&ma:"), edtTema);
     auto* buttons = new QHBoxLayout;
@@ -386,6 +401,12 @@ void TfrmSMTP::FillAutoText()
 }
 
 void TfrmSMTP::SetMailPartner(int ppid) { partner_ = ppid; }
+
+void TfrmSMTP::openPicker(TfrmSearchEMAdr::Target target)
+{
+    TfrmSearchEMAdr picker(this, target);
+    picker.exec();
+}
 
 void TfrmSMTP::addAttachment(const QString& path)
 {

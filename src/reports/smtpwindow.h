@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "reports/export/smtpsend.h"
+#include "reports/searchemadr.h"
 
 class QAction;
 class QComboBox;
@@ -57,6 +58,9 @@ public:
     // ("CF" opens the file dialog); shows the window modally.
     void OpenMailWindow(const QString& to, const QString& subject, bool usePartner, const QString& attachment);
     void SetMailPartner(int ppid);
+    int mailPartner() const { return partner_; }
+    // The address picker for the To, CC or BCC line, modal.
+    void openPicker(TfrmSearchEMAdr::Target target);
     void addAttachment(const QString& path);
 
     // sbSend and sbUListu; true when the message went (or was listed).
@@ -77,6 +81,9 @@ public:
     QListWidget* lbAttachments = nullptr;
     QPushButton* sbAdd = nullptr;
     QPushButton* sbRemove = nullptr;
+    QPushButton* sbTo = nullptr;
+    QPushButton* sbCC = nullptr;
+    QPushButton* sbBCC = nullptr;
     QPushButton* sbSend = nullptr;
     QPushButton* sbUListu = nullptr;
     QAction* mnuUgasi = nullptr;

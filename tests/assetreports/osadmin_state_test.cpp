@@ -1,8 +1,10 @@
 // os-admin report state / turnover on a demo installation: the CSV of the
-// memory table, the PDF read back, and the refusals.
+// memory table, the same table as a workbook read back by openpyxl, the PDF
+// read back, and the refusals.
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <map>
 #include <regex>
@@ -109,6 +111,95 @@ TEST_F(OsAdminAssetReports, StateAsCsvHoldsTheMemoryTable)
         EXPECT_LE(rows[i - 1][0], rows[i][0]);
 }
 
+// A workbook's cells as "S:text", "N:number" or "D:dd.mm.yyyy" (empty for a
+// blank), one line a row, as openpyxl reads them.
+std::vector<std::vector<std::string>> workbook(const std::string& path)
+{
+    const char* script =
+        "import sys, datetime, openpyxl\n"
+        "ws = openpyxl.load_workbook(sys.argv[1], data_only=True).active\n"
+        "def cell(v):\n"
+        "    if v is None: return ''\n"
+        "    if isinstance(v, datetime.datetime): return 'D:' + v.strftime('%d.%m.%Y')\n"
+        "    if isinstance(v, (int, float)): return 'N:' + repr(v)\n"
+        "    return 'S:' + str(v)\n"
+        "sys.stdout.reconfigure(encoding='utf-8')\n"
+        "for r in ws.iter_rows(): print('\\x1f'.join(cell(c.value) for c in r))\n";
+    const CmdResult r = test::run("/usr/bin/python3 -c " + quote(script) + " " + quote(path) + " 2>&1");
+    EXPECT_EQ(r.status, 0) << r.output;
+    std::vector<std::vector<std::string>> rows;
+    std::istringstream in(r.output);
+    std::string line;
+    while (std::getline(in, line)) {
+        std::vector<std::string> cells;
+        std::size_t from = 0;
+        for (std::size_t at; (at = line.find('\x1f', from)) != std::string::npos; from = at + 1)
+            cells.push_back(line.substr(from, at - from));
+        cells.push_back(line.substr(from));
+        rows.push_back(cells);
+    }
+    return rows;
+}
+
+TEST_F(OsAdminAssetReports, XlsxHoldsTheCsvRowsAsRealCellsWithTheSums)
+{
+    struct Case {
+        std::string args;
+        std::vector<std::size_t> sums;   // the amount columns
+        std::vector<std::size_t> dates;
+    };
+    const Case cases[] = {
+        {"report state " + quote(dir) + " --date 31.12.2026", {6, 7, 25, 26, 27}, {5, 17}},
+        {"report turnover " + quote(dir) + " --from 01.01.2024 --to 31.12.2026", {4, 5, 6, 7}, {3}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args);
+        const std::string csvFile = tmp->file("tabela.csv");
+        const std::string xlsxFile = tmp->file("tabela.xlsx");
+        CmdResult r = osAdmin(c.args + " --csv " + quote(csvFile));
+        ASSERT_EQ(r.status, 0) << r.output;
+        r = osAdmin(c.args + " --xlsx " + quote(xlsxFile));
+        ASSERT_EQ(r.status, 0) << r.output;
+        const auto expected = csv(csvFile);
+        const auto got = workbook(xlsxFile);
+        ASSERT_GT(expected.size(), 2u);
+        // The header row, the rows of the CSV, then the sum row.
+        ASSERT_EQ(got.size(), expected.size() + 1);
+        std::vector<double> totals(expected[0].size(), 0);
+        for (std::size_t i = 0; i < expected.size(); ++i) {
+            ASSERT_EQ(got[i].size(), expected[0].size()) << "row " << i;
+            for (std::size_t col = 0; col < expected[0].size(); ++col) {
+                const std::string want = col < expected[i].size() ? expected[i][col] : std::string();
+                const std::string& cell = got[i][col];
+                SCOPED_TRACE("row " + std::to_string(i) + " column " + expected[0][col]);
+                if (i == 0 || want.empty()) {
+                    EXPECT_EQ(cell, want.empty() ? "" : "S:" + want);
+                } else if (std::count(c.dates.begin(), c.dates.end(), col)) {
+                    EXPECT_EQ(cell, "D:" + want);
+                } else if (cell.rfind("N:", 0) == 0) {
+                    EXPECT_NEAR(std::stod(cell.substr(2)), std::stod(want), 0.001);
+                    totals[col] += std::stod(want);
+                } else {
+                    // Amounts are never text.
+                    EXPECT_EQ(std::count(c.sums.begin(), c.sums.end(), col), 0) << cell;
+                    std::string text = cell.rfind("S:", 0) == 0 ? cell.substr(2) : cell;
+                    std::replace(text.begin(), text.end(), ';', ',');
+                    EXPECT_EQ(text, want);
+                }
+            }
+        }
+        const auto& sum = got.back();
+        for (std::size_t col = 0; col < sum.size(); ++col) {
+            if (std::count(c.sums.begin(), c.sums.end(), col)) {
+                ASSERT_EQ(sum[col].rfind("N:", 0), 0u) << expected[0][col] << ": " << sum[col];
+                EXPECT_NEAR(std::stod(sum[col].substr(2)), totals[col], 0.005) << expected[0][col];
+            } else {
+                EXPECT_EQ(sum[col], "") << expected[0][col];
+            }
+        }
+    }
+}
+
 TEST_F(OsAdminAssetReports, FiltersNarrowTheState)
 {
     const std::string oj = one("SELECT FIRST 1 OJID FROM OS WHERE OJID IS NOT NULL GROUP BY OJID ORDER BY COUNT(*) DESC");
@@ -206,7 +297,7 @@ TEST_F(OsAdminAssetReports, RefusesBadCommandLines)
     const Case cases[] = {
         {"report state " + d + " --csv " + quote(f), 2, "--date je obavezna"},
         {"report state " + d + " --date 32.13.2026 --csv " + quote(f), 2, "Neispravan datum"},
-        {"report state " + d + " --date 01.01.2026", 2, "tacno jedno od --pdf, --text i --csv"},
+        {"report state " + d + " --date 01.01.2026", 2, "tacno jedno od --pdf, --text, --csv i --xlsx"},
         {"report state " + d + " --date 01.01.2026 --podgrupa x --csv " + quote(f), 2, "nije ceo broj"},
         {"report state " + d + " --date 01.01.2026 --group 9 --csv " + quote(f), 2, "od 0 do 5"},
         {"report state " + d + " --date 01.01.2026 --grupa ABCDEFGH --csv " + quote(f), 2, "najvise 6 znakova"},

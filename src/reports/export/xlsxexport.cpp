@@ -28,27 +28,30 @@ lxw_datetime toLxw(const QDate& d, const QTime& t = QTime(0, 0))
     return v;
 }
 
+// Characters the decimal point and the decimals of a column's format take.
+int fractionWidth(const ExportColumn& c)
+{
+    if (c.type != CellType::Number)
+        return 0;
+    const QString f = spreadsheetFormat(c);
+    const int dot = static_cast<int>(f.indexOf(QLatin1Char('.')));
+    return dot >= 0 ? static_cast<int>(f.size()) - dot : 0;
+}
+
 // Characters a number takes on screen with grouping and its decimals.
-int numberWidth(double v, const ExportColumn& c)
+int numberWidth(double v, int fraction)
 {
     const double a = std::fabs(v);
     int digits = a < 1 ? 1 : static_cast<int>(std::floor(std::log10(a))) + 1;
-    int w = digits + (digits - 1) / 3 + (v < 0 ? 1 : 0);
-    if (c.type == CellType::Number) {
-        const QString f = spreadsheetFormat(c);
-        const int dot = f.indexOf(QLatin1Char('.'));
-        if (dot >= 0)
-            w += f.size() - dot;
-    }
-    return w;
+    return digits + (digits - 1) / 3 + (v < 0 ? 1 : 0) + fraction;
 }
 
-int cellWidth(const ExportCell& cell, const ExportColumn& c)
+int cellWidth(const ExportCell& cell, int fraction)
 {
     switch (cell.index()) {
     case 0: return 0;
     case 1:
-    case 2: return numberWidth(numberOf(cell), c);
+    case 2: return numberWidth(numberOf(cell), fraction);
     case 3: return 10;
     case 4: return 19;
     case 5: return 8;
@@ -126,8 +129,10 @@ bool writeXlsx(const ExportTable& table, const XlsxLayout& layout, const QString
 
     std::vector<lxw_format*> data(ncols), sum(ncols);
     std::vector<QByteArray> numFormats(ncols);
+    std::vector<int> fractions(ncols);
     for (int c = 0; c < ncols; ++c) {
         numFormats[c] = utf8(spreadsheetFormat(table.columns[c]));
+        fractions[c] = fractionWidth(table.columns[c]);
         for (lxw_format** f : {&data[c], &sum[c]}) {
             *f = workbook_add_format(wb);
             format_set_font_name(*f, "Arial");
@@ -177,7 +182,7 @@ bool writeXlsx(const ExportTable& table, const XlsxLayout& layout, const QString
                     continue;
                 }
             }
-            widths[c] = std::max(widths[c], cellWidth(cell, col));
+            widths[c] = std::max(widths[c], cellWidth(cell, fractions[c]));
             switch (cell.index()) {
             case 0:
                 worksheet_write_blank(ws, row, c, data[c]);
@@ -234,7 +239,7 @@ bool writeXlsx(const ExportTable& table, const XlsxLayout& layout, const QString
                 ? QStringLiteral("=SUM(%1%2:%1%3)").arg(letters).arg(firstData + 1).arg(row).toUtf8()
                 : QByteArray("=0");
             worksheet_write_formula_num(ws, row, c, formula.constData(), sum[c], totals[c]);
-            widths[c] = std::max(widths[c], numberWidth(totals[c], table.columns[c]));
+            widths[c] = std::max(widths[c], numberWidth(totals[c], fractions[c]));
         }
     }
 

@@ -1,4 +1,4 @@
-#include "reports/exportcolumns.h"
+#include "reports/export/exportcolumns.h"
 
 #include <QSet>
 
@@ -8,10 +8,8 @@
 #include "db/field.h"
 #include "platform/settings.h"
 
-namespace os::reports {
+namespace os::reports::exporting {
 
-using exporting::CellType;
-using exporting::ExportCell;
 
 namespace {
 
@@ -232,7 +230,7 @@ ExportColumnList::Gathered ExportColumnList::gather(db::Dataset& source,
             continue;
         }
         titles.insert(r.Naslov.toUpper());
-        exporting::ExportColumn c;
+        ExportColumn c;
         c.title = r.Naslov;
         c.type = r.ColumnID == -1 ? CellType::Integer : cellTypeOf(source.field(r.ColumnID));
         c.format = sourceFieldFormat(c.type);
@@ -252,7 +250,7 @@ ExportColumnList::Gathered ExportColumnList::gather(db::Dataset& source,
                 g.stopped = true;
                 break;
             }
-            exporting::ExportRow row;
+            ExportRow row;
             row.reserve(sources.size());
             for (const Source& s : sources)
                 row.push_back(s.field < 0 ? ExportCell(std::int64_t(n)) : cellOf(source.field(s.field).value(), s.type));
@@ -266,4 +264,4 @@ ExportColumnList::Gathered ExportColumnList::gather(db::Dataset& source,
     return g;
 }
 
-}  // namespace os::reports
+}  // namespace os::reports::exporting

@@ -16,7 +16,7 @@ namespace os::platform {
 class Settings;
 }
 
-namespace os::reports {
+namespace os::reports::exporting {
 
 // One offered column of the export window.
 struct ExportColumnRow {
@@ -29,7 +29,7 @@ struct ExportColumnRow {
 };
 
 // The column list of the export window and the gathering of rows, without
-// widgets (the window, tests and the benchmark share it).
+// widgets (the window, os-admin, tests and the benchmark share it).
 class ExportColumnList {
 public:
     std::vector<ExportColumnRow> rows;
@@ -63,13 +63,13 @@ public:
     // and left out. stop is asked between rows; a true answer ends the walk
     // with the rows gathered so far and sets *stopped.
     struct Gathered {
-        exporting::ExportTable table;
+        ExportTable table;
         bool stopped = false;
     };
     Gathered gather(db::Dataset& source, const std::function<void(const QString& message)>& refused = {},
                     const std::function<bool(int rowNumber)>& stop = {});
 };
 
-QString sourceFieldFormat(exporting::CellType type);
+QString sourceFieldFormat(CellType type);
 
-}  // namespace os::reports
+}  // namespace os::reports::exporting
