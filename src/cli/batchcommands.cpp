@@ -501,7 +501,13 @@ int cmdImportAssets(const BatchArgs& a, const Say& say)
     if (option(a, "date")) {
         options.openingDate = dateOption(a);
     } else {
-        const int year = s.login.login().businessYear;
+        int year = 0;
+        {
+            auto tr = s.login.work().start(fb::TxMode::Read);
+            if (const auto v = fb::selectValue(tr, "SELECT VREDNOST FROM PARAMETRI WHERE NAZIV = 'godina'"))
+                year = std::atoi(fb::toText(*v).value_or("0").c_str());
+            tr.commit();
+        }
         if (year <= 0)
             throw admin::AdminError("Poslovna godina baze nije zadata; navedite --date.");
         options.openingDate = std::chrono::year{year - 1} / std::chrono::December / std::chrono::day{31};
@@ -520,7 +526,7 @@ int cmdImportAssets(const BatchArgs& a, const Say& say)
     for (const auto& e : check.errors)
         std::cerr << e.text().toStdString() << std::endl;
     if (!check.ok())
-        throw admin::AdminError("Odbijeno redova: " + std::to_string(check.errors.size()) + " gresaka; nista nije upisano.");
+        throw admin::AdminError("Gresaka: " + std::to_string(check.errors.size()) + "; nista nije upisano.");
     for (const auto& m : check.missing)
         say(std::string("Novo u sifarniku ") + fieldName(m.field) + ": " + m.id.toStdString() +
             (m.groupId.isEmpty() ? "" : " (" + m.groupId.toStdString() + ")"));
