@@ -77,8 +77,11 @@ std::string fingerprint(const Demo& d)
                             "SELECT COUNT(*), SUM(BRDOK) FROM OSDOK", "SELECT COUNT(*) FROM PARTNER",
                             "SELECT VREDNOST FROM PARAMETRI WHERE NAZIV = 'godina'",
                             "SELECT SUM(POSLEDNJI) FROM VRSTADOK"})
-        for (const auto& v : d.rows(0, sql).at(0))
+    {
+        const auto rows = d.rows(0, sql);
+        for (const auto& v : rows.at(0))
             s += v + ";";
+    }
     return s;
 }
 

@@ -406,11 +406,13 @@ ImportCheck checkImport(fb::Attachment& work, const Sheet& sheet, const ImportMa
         } else {
             fail(ImportField::DATNAB, QStringLiteral("\"%1\" nije datum (DD.MM.GGGG ili GGGG-MM-DD).").arg(datnab));
         }
-        if (const auto v = amountOf(ImportField::NABVRED))
-            out.NABVRED = *v;
+        const auto nabvred = amountOf(ImportField::NABVRED);
+        if (nabvred)
+            out.NABVRED = *nabvred;
         if (const auto v = amountOf(ImportField::OTPVRED)) {
             out.OTPVRED = *v;
-            if (out.KOL > 0 && out.OTPVRED > out.NABVRED * out.KOL)
+            // Only against a value that was read: one bad cell, one error.
+            if (nabvred && out.KOL > 0 && out.OTPVRED > out.NABVRED * out.KOL)
                 fail(ImportField::OTPVRED, QStringLiteral("otpisana vrednost je veca od nabavne vrednosti svih komada."));
         }
         const QString koef = cell(ImportField::KOEF);

@@ -217,7 +217,10 @@ QString firstSheetPath(zip_t* z)
 std::vector<QString> sharedStrings(zip_t* z)
 {
     std::vector<QString> out;
-    QXmlStreamReader xml(member(z, "xl/sharedStrings.xml", false));
+    const QByteArray data = member(z, "xl/sharedStrings.xml", false);
+    if (data.isEmpty())
+        return out;  // inline strings only
+    QXmlStreamReader xml(data);
     QString current;
     bool inSi = false;
     bool inRun = false;  // phonetic runs (rPh) are not part of the text
