@@ -6,7 +6,7 @@ PKGS=(
   build-essential cmake ninja-build ccache pkg-config git
   firebird3.0-server firebird3.0-server-core firebird3.0-utils firebird-dev libfbclient2
   qt6-base-dev qt6-pdf-dev libqt6pdfwidgets6 libqt6svg6
-  libcurl4-openssl-dev libxlsxwriter-dev libzint-dev libssl-dev
+  libcurl4-openssl-dev libxlsxwriter-dev libzint-dev libssl-dev libzip-dev
   libgtest-dev
   xvfb xauth poppler-utils imagemagick fonts-dejavu-core
   python3-aiosmtpd python3-openpyxl

@@ -297,7 +297,8 @@ std::vector<AliasInfo> Installation::aliases() const
 }
 
 AliasInfo Installation::addCompany(const std::string& company, int year,
-                                   const std::function<void(const std::string&)>& log)
+                                   const std::function<void(const std::string&)>& log,
+                                   const std::function<void(fb::Attachment&)>& fill)
 {
     if (company.empty())
         throw AdminError("Naziv preduzeca nije zadat.");
@@ -332,6 +333,8 @@ AliasInfo Installation::addCompany(const std::string& company, int year,
                 .execute();
             tr.commit();
         }
+        if (fill)
+            fill(work);
         AliasInfo alias;
         alias.name = aliasName;
         alias.connection = connection;

@@ -70,9 +70,12 @@ public:
     fb::Attachment attachWork(const AliasInfo& alias) const;
     fb::ConnectParams adminParams(const std::string& database) const;
 
-    // A new working database registered in ALIAS; returns it.
+    // A new working database registered in ALIAS; returns it. `fill` runs on
+    // the new database before it is registered; when it throws, the database
+    // is dropped and nothing is registered.
     AliasInfo addCompany(const std::string& company, int year,
-                         const std::function<void(const std::string&)>& log = {});
+                         const std::function<void(const std::string&)>& log = {},
+                         const std::function<void(fb::Attachment&)>& fill = {});
     std::vector<AliasInfo> aliases() const;
 
     // Adds a person or rights group with its login for this program and, for a

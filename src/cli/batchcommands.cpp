@@ -8,11 +8,13 @@
 #include <optional>
 
 #include "assets/core/assetdocument.h"
+#include "assets/core/assetimport.h"
 #include "assets/core/cardrecompute.h"
 #include "assets/core/massadd.h"
 #include "assets/core/taxdepreciation.h"
 #include "cli/batchlogin.h"
 #include "admin/installation.h"
+#include "admin/newyear.h"
 #include "cli/optionnames.h"
 #include "base/progress.h"
 #include "db/rights.h"
@@ -29,6 +31,8 @@ const char* kBatchUsage =
     "  os-admin document lock DIR --document VRSTA/BROJ\n"
     "  os-admin tax-depreciation DIR --document 209/BROJ\n"
     "  os-admin depreciation-run DIR --date DD.MM.GGGG\n"
+    "  os-admin new-year DIR --alias ID --year GGGG\n"
+    "  os-admin import-assets DIR --file F (.xlsx ili .csv) [--dry-run] [--date DD.MM.GGGG] [--create-missing]\n"
     "Komande sa prijavom: --user KORISNIK i lozinka iz promenljive OS_PASSWORD, iz fajla --password-file\n"
     "ili --password; korisnik i iz OS_USER; radna baza --alias ID (podrazumevano prva).\n";
 
@@ -447,11 +451,101 @@ int cmdDepreciationRun(const BatchArgs& a, const Say& say)
     return 0;
 }
 
+// The administrator (ZAPID 0) alone starts a new business year.
+void requireAdministrator(const BatchSession& login)
+{
+    if (login.login().userId != 0)
+        throw admin::AdminError("Prenos u narednu godinu moze da pokrene samo administrator.");
+}
+
+int cmdNewYear(const BatchArgs& a, const Say& say)
+{
+    allowOnly(a, {"year"});
+    required(a, "alias");
+    const int year = static_cast<int>(wholeNumber(required(a, "year"), "opcije --year"));
+    Session s(dirOf(a, 0), loginOptions(a));
+    requireAdministrator(s.login);
+    const int aliasId = s.login.login().aliasId;
+    std::cerr << "Prenos u narednu godinu ..." << std::endl;
+    const auto r = admin::carryIntoNextYear(s.inst, aliasId, year, {}, say);
+    say("Napravljena baza \"" + r.alias.name + "\" (ID " + std::to_string(r.alias.id) + "): " +
+        std::to_string(r.summary.assets) + " sredstava, " + std::to_string(r.summary.documents) +
+        " dokumenata pocetnog stanja, " + std::to_string(r.summary.taxGroups) + " poreskih grupa; " +
+        std::to_string(r.summary.skipped) + " sredstava nije na stanju.");
+    if (r.summary.brokenCards > 0)
+        say("Upozorenje: " + std::to_string(r.summary.brokenCards) +
+            " neispravnih kartica preneto je sa vrednostima iz registra.");
+    return 0;
+}
+
+const char* fieldName(assets::ImportField f)
+{
+    static std::string name;
+    name = assets::importFieldName(f).toStdString();
+    return name.c_str();
+}
+
+// Checks every row before anything is written; one line per refused cell.
+// The opening state is the day before the business year unless --date says.
+int cmdImportAssets(const BatchArgs& a, const Say& say)
+{
+    allowOnly(a, {"file", "dry-run", "date", "create-missing"});
+    const std::string file = required(a, "file");
+    const bool dryRun = a.options.count("dry-run") > 0;
+    Session s(dirOf(a, 0), loginOptions(a));
+    auto& cx = s.login.context();
+    if (!db::checkRightForKind(cx, 200, 'I', {}, db::RightsBase::kDocuments))
+        throw admin::AdminError("Unos osnovnih sredstava nije dozvoljen.");
+
+    assets::ImportOptions options;
+    if (option(a, "date")) {
+        options.openingDate = dateOption(a);
+    } else {
+        int year = 0;
+        {
+            auto tr = s.login.work().start(fb::TxMode::Read);
+            if (const auto v = fb::selectValue(tr, "SELECT VREDNOST FROM PARAMETRI WHERE NAZIV = 'godina'"))
+                year = std::atoi(fb::toText(*v).value_or("0").c_str());
+            tr.commit();
+        }
+        if (year <= 0)
+            throw admin::AdminError("Poslovna godina baze nije zadata; navedite --date.");
+        options.openingDate = std::chrono::year{year - 1} / std::chrono::December / std::chrono::day{31};
+    }
+    options.createMissing = a.options.count("create-missing") > 0;
+
+    assets::Sheet sheet;
+    try {
+        sheet = assets::readSheet(QString::fromStdString(file));
+    } catch (const assets::SheetError& e) {
+        throw admin::AdminError(e.what());
+    }
+    const std::vector<QString> header = sheet.rows.empty() ? std::vector<QString>{} : sheet.rows.front().cells;
+    const assets::ImportMapping mapping = assets::mappingFromHeader(header);
+    const auto check = assets::checkImport(s.login.work(), sheet, mapping, options);
+    for (const auto& e : check.errors)
+        std::cerr << e.text().toStdString() << std::endl;
+    if (!check.ok())
+        throw admin::AdminError("Gresaka: " + std::to_string(check.errors.size()) + "; nista nije upisano.");
+    for (const auto& m : check.missing)
+        say(std::string("Novo u sifarniku ") + fieldName(m.field) + ": " + m.id.toStdString() +
+            (m.groupId.isEmpty() ? "" : " (" + m.groupId.toStdString() + ")"));
+    if (dryRun) {
+        say("Provera: " + std::to_string(check.rows.size()) + " redova je ispravno; nista nije upisano.");
+        return 0;
+    }
+    const auto r = assets::writeImport(s.login.work(), check, options);
+    say("Uvezeno " + std::to_string(r.assets) + " sredstava, " + std::to_string(r.documents) +
+        " dokumenata pocetnog stanja, " + std::to_string(r.created) + " novih sifara.");
+    return 0;
+}
+
 }  // namespace
 
 bool isBatchCommand(const std::string& c)
 {
-    return c == "recompute" || c == "document" || c == "tax-depreciation" || c == "depreciation-run";
+    return c == "recompute" || c == "document" || c == "tax-depreciation" || c == "depreciation-run" ||
+           c == "new-year" || c == "import-assets";
 }
 
 int runBatchCommand(const BatchArgs& a, const Say& say)
@@ -462,6 +556,10 @@ int runBatchCommand(const BatchArgs& a, const Say& say)
         return cmdTaxDepreciation(a, say);
     if (a.command == "depreciation-run")
         return cmdDepreciationRun(a, say);
+    if (a.command == "new-year")
+        return cmdNewYear(a, say);
+    if (a.command == "import-assets")
+        return cmdImportAssets(a, say);
     if (a.command == "document") {
         const std::string sub = a.positional.empty() ? "" : a.positional.front();
         if (sub == "new")

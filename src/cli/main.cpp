@@ -56,9 +56,9 @@ Args parse(int argc, char** argv)
     a.command = argv[1];
     for (int i = 2; i < argc; ++i) {
         std::string s = argv[i];
-        if (s == "--all") {
-            // The one option without a value.
-            a.options["all"] = "1";
+        if (s == "--all" || s == "--dry-run" || s == "--create-missing") {
+            // The options without a value.
+            a.options[s.substr(2)] = "1";
         } else if (s.rfind("--", 0) == 0) {
             if (i + 1 >= argc)
                 throw UsageError("Opcija " + s + " trazi vrednost.");
