@@ -265,8 +265,13 @@ TEST_F(ShellServer, AFailedUpdateEndsNoOtherRunningCopy)
     // What the version check answers when the download or its check failed:
     // no, and nothing was replaced.
     Client& client = newClient();
-    client.flow->versionCheck = [](const QString&) { return shell::VersionAnswer{false, false, false}; };
+    bool asked = false;
+    client.flow->versionCheck = [&asked](const QString&) {
+        asked = true;
+        return shell::VersionAnswer{false, false, false};
+    };
     EXPECT_EQ(client.flow->submit("ana", "ana123", workAlias(client)).outcome, Outcome::Cancelled);
+    EXPECT_TRUE(asked);
     std::this_thread::sleep_for(std::chrono::milliseconds(500));
     EXPECT_TRUE(other.running()) << other.output();
 }
