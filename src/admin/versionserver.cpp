@@ -20,15 +20,15 @@
 #include <csignal>
 #include <cstring>
 #include <fstream>
+#include <iterator>
 #include <list>
-#include <mutex>
 #include <sstream>
 #include <stdexcept>
-#include <thread>
 
 #include "admin/installation.h"
 #include "admin/stopsignals.h"
 #include "platform/sysutil.h"
+#include "updates/updatemanifest.h"
 
 namespace fs = std::filesystem;
 
@@ -37,8 +37,6 @@ namespace os::admin {
 namespace {
 
 constexpr int kPollMs = 200;
-// A client that sends nothing for this long is dropped.
-constexpr int kIdleMs = 60000;
 
 std::string readText(const fs::path& file)
 {
@@ -53,53 +51,6 @@ std::string trim(std::string s)
     const auto b = s.find_first_not_of(" \t\r\n");
     const auto e = s.find_last_not_of(" \t\r\n");
     return b == std::string::npos ? std::string() : s.substr(b, e - b + 1);
-}
-
-bool sendAll(int fd, const void* data, std::size_t size)
-{
-    const auto* p = static_cast<const char*>(data);
-    while (size > 0) {
-        const ssize_t n = ::send(fd, p, size, MSG_NOSIGNAL);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        p += n;
-        size -= std::size_t(n);
-    }
-    return true;
-}
-
-// Reads one whole record; false when the client went away, stayed idle or
-// the server stops.
-bool readRecord(int fd, updates::InfoRecordBytes& rec, const std::atomic<bool>& stop)
-{
-    std::size_t got = 0;
-    int idle = 0;
-    while (got < rec.size()) {
-        if (stop)
-            return false;
-        pollfd p{fd, POLLIN, 0};
-        const int r = ::poll(&p, 1, kPollMs);
-        if (r < 0 && errno == EINTR)
-            continue;
-        if (r < 0)
-            return false;
-        if (r == 0) {
-            idle += kPollMs;
-            if (idle >= kIdleMs)
-                return false;
-            continue;
-        }
-        const ssize_t n = ::recv(fd, rec.data() + got, rec.size() - got, 0);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        got += std::size_t(n);
-        idle = 0;
-    }
-    return true;
 }
 
 bool plainName(const std::string& name)
@@ -145,11 +96,15 @@ std::optional<OfficialFile> readOfficialFile(const fs::path& dir, int module)
     if (o.version.empty() || !plainName(name) || !fs::is_regular_file(folder / name))
         return std::nullopt;
     o.file = folder / name;
-    o.signature = folder / (name + ".sig");
+    o.manifest = folder / (name + ".manifest");
+    o.manifestSignature = folder / (name + ".manifest.sig");
     return o;
 }
 
-VersionServer::VersionServer(fs::path dir, Log log) : dir_(std::move(dir)), log_(std::move(log)) {}
+VersionServer::VersionServer(fs::path dir, Log log, Limits limits)
+    : dir_(std::move(dir)), log_(std::move(log)), limits_(limits)
+{
+}
 
 VersionServer::~VersionServer()
 {
@@ -169,12 +124,12 @@ int VersionServer::listen(const std::string& address, int port)
         throw std::runtime_error("Adresa " + address + " nije ispravna: " + ::gai_strerror(rc));
     std::string error = "nema adrese";
     for (addrinfo* ai = list; ai && listenFd_ < 0; ai = ai->ai_next) {
-        const int fd = ::socket(ai->ai_family, ai->ai_socktype | SOCK_CLOEXEC, ai->ai_protocol);
+        const int fd = ::socket(ai->ai_family, ai->ai_socktype | SOCK_CLOEXEC | SOCK_NONBLOCK, ai->ai_protocol);
         if (fd < 0)
             continue;
         const int yes = 1;
         ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
-        if (::bind(fd, ai->ai_addr, ai->ai_addrlen) == 0 && ::listen(fd, 16) == 0) {
+        if (::bind(fd, ai->ai_addr, ai->ai_addrlen) == 0 && ::listen(fd, SOMAXCONN) == 0) {
             listenFd_ = fd;
         } else {
             error = std::strerror(errno);
@@ -192,9 +147,11 @@ int VersionServer::listen(const std::string& address, int port)
     return ntohs(reinterpret_cast<sockaddr_in*>(&bound)->sin_port);
 }
 
-updates::InfoRecord VersionServer::answer(const updates::InfoRecord& request, std::optional<fs::path>* fileToSend) const
+VersionServer::Reply VersionServer::answer(const updates::InfoRecord& request) const
 {
-    updates::InfoRecord reply{request.command, QSysInfo::machineHostName().toLatin1().left(updates::kInfoFieldSize), {}};
+    Reply out;
+    updates::InfoRecord& reply = out.record;
+    reply = {request.command, QSysInfo::machineHostName().toLatin1().left(updates::kInfoFieldSize), {}};
     const std::string data = request.data.toStdString();
     const auto moduleOf = [](const std::string& text) -> std::optional<int> {
         try {
@@ -233,87 +190,168 @@ updates::InfoRecord VersionServer::answer(const updates::InfoRecord& request, st
         if (official && !ec && size > 0) {
             reply.data = QByteArray::number(qulonglong(size)) + ':' +
                          QByteArray::fromStdString(official->file.filename().string());
-            if (fileToSend)
-                *fileToSend = official->file;
+            out.file = official->file;
         } else {
             reply.data = "0:";
         }
     } else if (request.command == "GETS") {
+        // "N:" + base64 of the signature, then the N bytes of the manifest.
         const auto module = moduleOf(data);
         const auto official = module ? readOfficialFile(dir_, *module) : std::nullopt;
+        reply.data = "0:";
         if (official) {
-            const std::string sig = readText(official->signature);
-            if (sig.size() == 64)
-                reply.data = QByteArray::fromStdString(sig).toBase64();
+            const std::string sig = readText(official->manifestSignature);
+            std::string manifest = readText(official->manifest);
+            if (sig.size() == 64 && !manifest.empty() && manifest.size() <= std::size_t(updates::kMaxManifestSize)) {
+                reply.data = QByteArray::number(qulonglong(manifest.size())) + ':' +
+                             QByteArray::fromStdString(sig).toBase64();
+                out.trailing = std::move(manifest);
+            }
         }
     }
-    return reply;
+    return out;
 }
 
-void VersionServer::handle(int fd, const std::atomic<bool>& stop) const
-{
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// One client of the serving loop: the request being read, then the reply
+// (and what follows it) being written; never both at once.
+struct Client {
+    int fd = -1;
     updates::InfoRecordBytes in{};
-    while (readRecord(fd, in, stop)) {
-        const updates::InfoRecord request = updates::InfoRecord::decode(in);
-        std::optional<fs::path> file;
-        const updates::InfoRecord reply = answer(request, &file);
-        const auto out = reply.encode();
-        if (!sendAll(fd, out.data(), out.size()))
-            break;
-        if (file) {
+    std::size_t got = 0;
+    std::string out;
+    std::size_t sent = 0;
+    std::ifstream file;
+    std::uint64_t fileLeft = 0;
+    std::string fileName;
+    Clock::time_point active;  // the last whole request or progress of a reply
+
+    bool replying() const { return sent < out.size() || fileLeft > 0; }
+};
+
+// Writes what the socket takes now; false when the client is gone or the
+// file being sent changed meanwhile.
+bool flush(Client& c, const VersionServer::Log& log)
+{
+    for (;;) {
+        if (c.sent == c.out.size()) {
+            c.out.clear();
+            c.sent = 0;
+            if (c.fileLeft == 0)
+                return true;
             // Exactly the announced bytes follow; a file that changed size
             // meanwhile ends the connection rather than desynchronise it.
-            std::ifstream f(*file, std::ios::binary);
-            const std::uint64_t announced = std::stoull(reply.data.left(reply.data.indexOf(':')).toStdString());
-            std::uint64_t sent = 0;
-            std::vector<char> buf(64 * 1024);
-            while (sent < announced && f) {
-                f.read(buf.data(), std::streamsize(std::min<std::uint64_t>(buf.size(), announced - sent)));
-                const auto n = std::size_t(f.gcount());
-                if (n == 0 || !sendAll(fd, buf.data(), n))
-                    break;
-                sent += n;
+            c.out.resize(std::size_t(std::min<std::uint64_t>(64 * 1024, c.fileLeft)));
+            c.file.read(c.out.data(), std::streamsize(c.out.size()));
+            if (std::size_t(c.file.gcount()) != c.out.size())
+                return false;
+            c.fileLeft -= c.out.size();
+            if (c.fileLeft == 0) {
+                c.file.close();
+                log("Poslat fajl " + c.fileName);
             }
-            if (sent != announced)
-                break;
-            log_("Poslat fajl " + file->string());
         }
+        const ssize_t n = ::send(c.fd, c.out.data() + c.sent, c.out.size() - c.sent, MSG_NOSIGNAL);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK))
+            return true;
+        if (n <= 0)
+            return false;
+        c.sent += std::size_t(n);
+        c.active = Clock::now();
     }
-    ::close(fd);
 }
+
+}  // namespace
 
 void VersionServer::serve(const std::atomic<bool>& stop)
 {
-    struct Worker {
-        std::thread thread;
-        std::shared_ptr<std::atomic<bool>> done;
+    std::list<Client> clients;
+    const auto drop = [&](std::list<Client>::iterator it) {
+        ::close(it->fd);
+        return clients.erase(it);
     };
-    std::list<Worker> workers;
+    std::vector<pollfd> fds;
+    std::vector<std::list<Client>::iterator> order;
     while (!stop) {
-        pollfd p{listenFd_, POLLIN, 0};
-        const int r = ::poll(&p, 1, kPollMs);
-        for (auto it = workers.begin(); it != workers.end();) {
-            if (*it->done) {
-                it->thread.join();
-                it = workers.erase(it);
-            } else {
-                ++it;
-            }
+        fds.assign(1, pollfd{listenFd_, POLLIN, 0});
+        order.clear();
+        for (auto it = clients.begin(); it != clients.end(); ++it) {
+            fds.push_back({it->fd, short(it->replying() ? POLLOUT : POLLIN), 0});
+            order.push_back(it);
         }
-        if (r <= 0)
+        const int r = ::poll(fds.data(), fds.size(), kPollMs);
+        if (r < 0 && errno != EINTR)
+            break;
+        const auto now = Clock::now();
+        for (std::size_t i = 0; r > 0 && i < order.size(); ++i) {
+            const auto it = order[i];
+            Client& c = *it;
+            const short ev = fds[i + 1].revents;
+            if (ev == 0)
+                continue;
+            bool ok = true;
+            if (c.replying()) {
+                ok = (ev & (POLLERR | POLLHUP)) == 0 && flush(c, log_);
+            } else {
+                const ssize_t n = ::recv(c.fd, c.in.data() + c.got, c.in.size() - c.got, 0);
+                if (n < 0 && (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK))
+                    continue;
+                ok = n > 0;
+                if (ok)
+                    c.got += std::size_t(n);
+                if (ok && c.got == c.in.size()) {
+                    c.got = 0;
+                    c.active = now;
+                    Reply reply = answer(updates::InfoRecord::decode(c.in));
+                    const auto rec = reply.record.encode();
+                    c.out.assign(reinterpret_cast<const char*>(rec.data()), rec.size());
+                    c.out += reply.trailing;
+                    c.sent = 0;
+                    if (reply.file) {
+                        c.file.open(*reply.file, std::ios::binary);
+                        c.fileLeft = std::stoull(reply.record.data.left(reply.record.data.indexOf(':')).toStdString());
+                        c.fileName = reply.file->string();
+                    }
+                    ok = flush(c, log_);
+                }
+            }
+            if (!ok)
+                drop(it);
+        }
+        // A request begun and never finished does not keep a client: idle
+        // counts from the last whole request or reply progress.
+        for (auto it = clients.begin(); it != clients.end();)
+            it = now - it->active >= limits_.idle ? drop(it) : std::next(it);
+        if (r <= 0 || (fds[0].revents & POLLIN) == 0)
             continue;
-        const int fd = ::accept4(listenFd_, nullptr, nullptr, SOCK_CLOEXEC);
-        if (fd < 0)
-            continue;
-        auto done = std::make_shared<std::atomic<bool>>(false);
-        workers.push_back({std::thread([this, fd, done, &stop] {
-                               handle(fd, stop);
-                               *done = true;
-                           }),
-                           done});
+        for (;;) {
+            const int fd = ::accept4(listenFd_, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
+            if (fd < 0)
+                break;
+            if (int(clients.size()) >= std::max(limits_.maxClients, 1)) {
+                // Full: the client idle the longest makes room.
+                auto oldest = clients.end();
+                for (auto it = clients.begin(); it != clients.end(); ++it)
+                    if (!it->replying() && (oldest == clients.end() || it->active < oldest->active))
+                        oldest = it;
+                if (oldest == clients.end()) {
+                    ::close(fd);
+                    continue;
+                }
+                drop(oldest);
+            }
+            Client& c = clients.emplace_back();
+            c.fd = fd;
+            c.active = Clock::now();
+        }
     }
-    for (auto& w : workers)
-        w.thread.join();
+    for (auto& c : clients)
+        ::close(c.fd);
 }
 
 std::string generateSigningKey(const fs::path& keyFile)
@@ -345,15 +383,19 @@ std::string generateSigningKey(const fs::path& keyFile)
 
 std::string signFile(const fs::path& keyFile, const fs::path& file)
 {
+    return signBytes(keyFile, readText(file));
+}
+
+std::string signBytes(const fs::path& keyFile, const std::string& data)
+{
     Pkey key = readPrivateKey(keyFile);
-    const std::string data = readText(file);
     std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)> ctx(EVP_MD_CTX_new(), &EVP_MD_CTX_free);
     unsigned char sig[64];
     std::size_t len = sizeof sig;
     if (!ctx || EVP_DigestSignInit(ctx.get(), nullptr, nullptr, nullptr, key.get()) != 1 ||
         EVP_DigestSign(ctx.get(), sig, &len, reinterpret_cast<const unsigned char*>(data.data()), data.size()) != 1 ||
         len != 64)
-        throw AdminError("Potpisivanje fajla " + file.string() + " nije uspelo.");
+        throw AdminError("Potpisivanje nije uspelo.");
     return std::string(reinterpret_cast<const char*>(sig), 64);
 }
 
@@ -374,28 +416,56 @@ void publishOfficialFile(const fs::path& dir, int module, const std::string& ver
     } else if (!platform::FileVersion::parse(QString::fromStdString(version))) {
         throw AdminError("Verzija mora imati cetiri broja razdvojena tackom: " + version);
     }
-    const std::string signature = signFile(keyFile, file);
     const fs::path folder = dir / std::to_string(module);
     fs::create_directories(folder);
     const auto previous = readOfficialFile(dir, module);
+
+    // The copy is hashed as it is written, so the manifest describes exactly
+    // the bytes the server will send.
+    QFile in(QString::fromStdString(file.string()));
+    QSaveFile copy(QString::fromStdString((folder / name).string()));
+    if (!in.open(QIODevice::ReadOnly))
+        throw AdminError("Ne mogu da procitam " + file.string());
+    if (!copy.open(QIODevice::WriteOnly))
+        throw AdminError("Ne mogu da upisem " + (folder / name).string());
+    updates::Sha256 hash;
+    updates::UpdateManifest manifest;
+    manifest.module = module;
+    manifest.version = QString::fromStdString(version);
+    QByteArray chunk;
+    while (!(chunk = in.read(1 << 20)).isEmpty()) {
+        if (copy.write(chunk) != chunk.size())
+            throw AdminError("Ne mogu da upisem " + (folder / name).string());
+        hash.add(chunk.constData(), std::size_t(chunk.size()));
+        manifest.size += chunk.size();
+    }
+    if (in.error() != QFileDevice::NoError || manifest.size == 0)
+        throw AdminError("Ne mogu da procitam " + file.string());
+    manifest.sha256 = hash.result();
+    const QByteArray manifestText = manifest.text();
+    const std::string signature = signBytes(keyFile, manifestText.toStdString());
 
     const auto writeAtomically = [](const fs::path& target, const QByteArray& bytes) {
         QSaveFile out(QString::fromStdString(target.string()));
         if (!out.open(QIODevice::WriteOnly) || out.write(bytes) != bytes.size() || !out.commit())
             throw AdminError("Ne mogu da upisem " + target.string());
     };
-    QFile in(QString::fromStdString(file.string()));
-    if (!in.open(QIODevice::ReadOnly))
-        throw AdminError("Ne mogu da procitam " + file.string());
-    // File and signature first, the description last: a server reading in
-    // between still finds a consistent older or newer description.
-    writeAtomically(folder / name, in.readAll());
-    writeAtomically(folder / (name + ".sig"), QByteArray::fromStdString(signature));
+    // File, manifest and signature first, the description last: a server
+    // reading in between still finds a consistent older or newer description
+    // (a client given the manifest of one and the bytes of the other refuses
+    // them).
+    if (!copy.commit())
+        throw AdminError("Ne mogu da upisem " + (folder / name).string());
+    writeAtomically(folder / (name + ".manifest"), manifestText);
+    writeAtomically(folder / (name + ".manifest.sig"), QByteArray::fromStdString(signature));
     writeAtomically(folder / "official", QByteArray::fromStdString("version=" + version + "\nfile=" + name + "\n"));
+    std::error_code ec;
+    fs::remove(folder / (name + ".sig"), ec);  // a bare signature of an earlier release
     if (previous && previous->file.filename() != name) {
-        std::error_code ec;
         fs::remove(previous->file, ec);
-        fs::remove(previous->signature, ec);
+        fs::remove(previous->manifest, ec);
+        fs::remove(previous->manifestSignature, ec);
+        fs::remove(previous->file.string() + ".sig", ec);
     }
 }
 

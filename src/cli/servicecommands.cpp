@@ -71,7 +71,7 @@ int runBackupServiceCommand(const std::string& command, const std::vector<std::s
 }
 
 const char* kVersionServerUsage =
-    "  os-admin version-server DIR [--port N] [--listen ADRESA]\n"
+    "  os-admin version-server DIR [--port N] [--listen ADRESA] [--max-clients N] [--idle SEKUNDI]\n"
     "  os-admin version-keygen KLJUC\n"
     "  os-admin version-sign DIR --module N --key KLJUC FAJL [--version A.B.C.D]\n";
 
@@ -131,10 +131,16 @@ int runVersionServerCommand(const std::string& command, const std::vector<std::s
         return 0;
     }
     const auto stopSignals = std::make_unique<admin::StopSignals>();  // before any thread starts
-    allow(options, {"port", "listen"});
+    allow(options, {"port", "listen", "max-clients", "idle"});
     if (positional.size() != 1)
         throw admin::AdminError("Zadajte folder sa zvanicnim fajlovima.");
-    admin::VersionServer server(positional.front(), say);
+    admin::VersionServer::Limits limits;
+    limits.maxClients = intOf(options, "max-clients", limits.maxClients);
+    const int idleSeconds = intOf(options, "idle", int(limits.idle.count() / 1000));
+    if (limits.maxClients < 1 || idleSeconds < 1)
+        throw admin::AdminError("--max-clients i --idle moraju biti veci od nule.");
+    limits.idle = std::chrono::seconds(idleSeconds);
+    admin::VersionServer server(positional.front(), say, limits);
     const std::string address = options.count("listen") ? options.at("listen") : std::string();
     int port = 0;
     try {

@@ -466,7 +466,8 @@ LoginFlow::Answer LoginFlow::submit(const QString& userTyped, const QString& pas
     if (versionCheck) {
         const VersionAnswer v = versionCheck(user);
         if (!v.allowed) {
-            platform::killProcessesByName(QCoreApplication::applicationFilePath());
+            if (v.replaced)
+                platform::killProcessesByName(QCoreApplication::applicationFilePath());
             if (v.restart) {
                 if (hideDialog)
                     hideDialog();

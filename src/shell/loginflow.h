@@ -19,6 +19,10 @@ namespace os::shell {
 struct VersionAnswer {
     bool allowed = true;   // false ends the dialog with Cancel
     bool restart = false;  // a new program file is in place: start it again
+    // A new program or shared file is in place, so the other running copies,
+    // still on the old one, are ended; after a refused or failed update they
+    // run on untouched.
+    bool replaced = false;
 };
 
 // The login without widgets: the checks before the dialog, the alias list,

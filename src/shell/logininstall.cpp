@@ -44,7 +44,7 @@ void installLoginChecks(LoginFlow& flow, db::DataModule& dm)
         o.typedUser = typedUser;
         o.module = dm.login().moduleNumber;
         const updates::VersionCheck::Result r = check.run(o);
-        return VersionAnswer{r.allowed, r.restart};
+        return VersionAnswer{r.allowed, r.restart, r.restart || r.libraryReplaced};
     };
 }
 

@@ -13,10 +13,13 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <future>
 #include <mutex>
+
+#include "updates/updatemanifest.h"
 
 namespace os::updates {
 
@@ -57,10 +60,13 @@ struct TInfoClient::Impl {
     QString folder;
     std::chrono::milliseconds connectTimeout{5000};
     std::chrono::milliseconds readTimeout{30000};
+    std::chrono::milliseconds requestDeadline{300000};
+    std::chrono::steady_clock::time_point deadline = std::chrono::steady_clock::time_point::max();
     std::int64_t maxFileSize = 512LL * 1024 * 1024;
     int fd = -1;
     QString fetchedPath;
     QString fetchedName;
+    QByteArray fetchedSha256;
 
     void close()
     {
@@ -86,8 +92,14 @@ struct TInfoClient::Impl {
         while (got < size) {
             if (fd < 0)
                 throw EInfoClientException(QStringLiteral("Veza sa serverom nije otvorena."));
-            if (!wait(POLLIN, readTimeout))
-                throw EInfoClientException(QStringLiteral("Server nije odgovorio na vreme."));
+            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+                deadline - std::chrono::steady_clock::now());
+            if (left.count() <= 0)
+                throw EInfoClientException(QStringLiteral("Server nije završio odgovor na vreme."));
+            if (!wait(POLLIN, std::min(readTimeout, left)))
+                throw EInfoClientException(left < readTimeout
+                                               ? QStringLiteral("Server nije završio odgovor na vreme.")
+                                               : QStringLiteral("Server nije odgovorio na vreme."));
             const ssize_t n = ::recv(fd, buf + got, size - got, 0);
             if (n < 0 && errno == EINTR)
                 continue;
@@ -163,6 +175,7 @@ struct TInfoClient::Impl {
     {
         fetchedPath.clear();
         fetchedName.clear();
+        fetchedSha256.clear();
         const InfoRecord r = exchange("GETF", QByteArray::number(module));
         if (r.command != "GETF")
             return false;
@@ -189,6 +202,7 @@ struct TInfoClient::Impl {
                                        file.errorString());
         }
         std::vector<unsigned char> buf(64 * 1024);
+        Sha256 hash;
         std::int64_t left = size;
         while (left > 0) {
             const std::size_t chunk = std::size_t(std::min<std::int64_t>(left, std::int64_t(buf.size())));
@@ -202,6 +216,7 @@ struct TInfoClient::Impl {
                 close();
                 throw EInfoClientException(QStringLiteral("Greska pri upisu fajla: ") + file.errorString());
             }
+            hash.add(reinterpret_cast<const char*>(buf.data()), chunk);
             left -= std::int64_t(chunk);
         }
         if (!file.flush())
@@ -209,32 +224,47 @@ struct TInfoClient::Impl {
         file.setAutoRemove(false);
         fetchedPath = file.fileName();
         fetchedName = name;
+        fetchedSha256 = hash.result();
         return true;
     }
 
-    QByteArray doSignature()
+    // Reply data "N:" + base64 of the signature, then N bytes of manifest.
+    SignedManifest doManifest()
     {
         const InfoRecord r = exchange("GETS", QByteArray::number(module));
         if (r.command != "GETS")
             return {};
-        const auto decoded = QByteArray::fromBase64Encoding(r.data, QByteArray::AbortOnBase64DecodingErrors);
-        if (!decoded || decoded.decoded.size() != 64)
+        const qsizetype colon = r.data.indexOf(':');
+        bool ok = false;
+        const int size = colon < 0 ? 0 : r.data.left(colon).toInt(&ok);
+        if (!ok || size <= 0)
             return {};
-        return decoded.decoded;
+        if (size > kMaxManifestSize) {
+            close();  // the bytes that follow would be taken for the next record
+            return {};
+        }
+        QByteArray text(size, Qt::Uninitialized);
+        try {
+            readExactly(reinterpret_cast<unsigned char*>(text.data()), std::size_t(size));
+        } catch (...) {
+            close();
+            throw;
+        }
+        const auto sig = QByteArray::fromBase64Encoding(r.data.mid(colon + 1), QByteArray::AbortOnBase64DecodingErrors);
+        if (!sig || sig.decoded.size() != 64)
+            return {};
+        return {text, sig.decoded};
     }
 };
 
-namespace {
-
 // Runs one request on a worker thread and waits for it; its exception
-// reaches the caller.
+// reaches the caller. The request's deadline starts now.
 template <class F>
-auto runTask(F&& f)
+auto TInfoClient::runTask(F&& f)
 {
+    d->deadline = std::chrono::steady_clock::now() + d->requestDeadline;
     return std::async(std::launch::async, std::forward<F>(f)).get();
 }
-
-}  // namespace
 
 TInfoClient::TInfoClient() : d(std::make_unique<Impl>()) {}
 
@@ -296,6 +326,11 @@ void TInfoClient::setReadTimeout(std::chrono::milliseconds timeout)
 void TInfoClient::setConnectTimeout(std::chrono::milliseconds timeout)
 {
     d->connectTimeout = timeout;
+}
+
+void TInfoClient::setRequestDeadline(std::chrono::milliseconds deadline)
+{
+    d->requestDeadline = deadline;
 }
 
 void TInfoClient::setMaxFileSize(std::int64_t bytes)
@@ -413,11 +448,11 @@ bool TInfoClient::fetchFile()
     return runTask([this] { return d->doFetch(); });
 }
 
-QByteArray TInfoClient::fetchSignature()
+TInfoClient::SignedManifest TInfoClient::fetchManifest()
 {
     if (d->module < 0)
         throw EInfoClientException(QStringLiteral("ModulID nije postavljen"));
-    return runTask([this] { return d->doSignature(); });
+    return runTask([this] { return d->doManifest(); });
 }
 
 QString TInfoClient::fetchedPath() const
@@ -428,6 +463,11 @@ QString TInfoClient::fetchedPath() const
 QString TInfoClient::fetchedName() const
 {
     return d->fetchedName;
+}
+
+QByteArray TInfoClient::fetchedSha256() const
+{
+    return d->fetchedSha256;
 }
 
 }  // namespace os::updates

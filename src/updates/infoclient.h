@@ -37,8 +37,10 @@ struct InfoRecord {
 // The client of the installation's version server: asks whether a file of a
 // module is current and fetches the newer one. Each request runs on a
 // worker thread and the caller waits for it; an exception inside reaches the
-// caller. Reads time out (the server may hang), and a fetched file is written
-// to a temporary file that the caller checks before it replaces anything.
+// caller. Reads time out (the server may hang), each request has an overall
+// deadline (the server may trickle), and a fetched file is written to a
+// temporary file, hashed on the way, that the caller checks before it
+// replaces anything.
 class TInfoClient {
 public:
     enum State {
@@ -67,6 +69,9 @@ public:
     void setAddress(const QString& address);
     void setReadTimeout(std::chrono::milliseconds timeout);
     void setConnectTimeout(std::chrono::milliseconds timeout);
+    // The longest one request (check, askVersion, fetchFile, fetchManifest)
+    // may take, whatever the server sends meanwhile.
+    void setRequestDeadline(std::chrono::milliseconds deadline);
     // Downloads larger than this are refused before a byte is written.
     void setMaxFileSize(std::int64_t bytes);
 
@@ -88,16 +93,26 @@ public:
     // was received whole into a temporary file in the folder (fetchedPath());
     // the named file itself is not touched.
     bool fetchFile();
-    // The detached Ed25519 signature of the module's current file ("GETS"),
-    // raw 64 bytes; empty when the server has none.
-    QByteArray fetchSignature();
+    // The signed manifest of the module's current file ("GETS"): its text
+    // and the 64 raw bytes of its Ed25519 signature; both empty when the
+    // server has none.
+    struct SignedManifest {
+        QByteArray text;
+        QByteArray signature;
+    };
+    SignedManifest fetchManifest();
 
-    // The temporary file of the last fetchFile() and the plain file name the
-    // server gave for it. The caller renames or removes the temporary file.
+    // The temporary file of the last fetchFile(), the plain file name the
+    // server gave for it, and the SHA-256 (32 raw bytes) of what was written.
+    // The caller renames or removes the temporary file.
     QString fetchedPath() const;
     QString fetchedName() const;
+    QByteArray fetchedSha256() const;
 
 private:
+    template <class F>
+    auto runTask(F&& f);
+
     struct Impl;
     std::unique_ptr<Impl> d;
 };

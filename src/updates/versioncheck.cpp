@@ -5,8 +5,7 @@
 #include <QFileInfo>
 #include <QTemporaryFile>
 
-#include <openssl/evp.h>
-
+#include <algorithm>
 #include <memory>
 
 #include "db/dbfunctions.h"
@@ -15,6 +14,7 @@
 #include "platform/settingsworkstation.h"
 #include "platform/sysutil.h"
 #include "base/interaction.h"
+#include "updates/updatemanifest.h"
 
 namespace os::updates {
 
@@ -113,29 +113,18 @@ QByteArray updatePublicKey()
 
 bool verifyFileSignature(const QString& path, const QByteArray& signature, const QByteArray& publicKeyBase64)
 {
-    if (signature.size() != 64)
-        return false;
-    const auto key = QByteArray::fromBase64Encoding(publicKeyBase64.trimmed(), QByteArray::AbortOnBase64DecodingErrors);
-    if (!key || key.decoded.size() != 32)
-        return false;
     QFile f(path);
     if (!f.open(QIODevice::ReadOnly) || f.size() > kMaxUpdateFileSize)
         return false;
-    const QByteArray data = f.readAll();
-    if (f.error() != QFileDevice::NoError)
+    if (f.size() == 0)
+        return verifyEd25519("", 0, signature, publicKeyBase64);
+    // Mapped, not read: a large file costs no memory of its own.
+    const uchar* data = f.map(0, f.size());
+    if (!data)
         return false;
-    std::unique_ptr<EVP_PKEY, decltype(&EVP_PKEY_free)> pkey(
-        EVP_PKEY_new_raw_public_key(EVP_PKEY_ED25519, nullptr,
-                                    reinterpret_cast<const unsigned char*>(key.decoded.constData()), 32),
-        &EVP_PKEY_free);
-    if (!pkey)
-        return false;
-    std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)> ctx(EVP_MD_CTX_new(), &EVP_MD_CTX_free);
-    if (!ctx || EVP_DigestVerifyInit(ctx.get(), nullptr, nullptr, nullptr, pkey.get()) != 1)
-        return false;
-    return EVP_DigestVerify(ctx.get(), reinterpret_cast<const unsigned char*>(signature.constData()),
-                            std::size_t(signature.size()), reinterpret_cast<const unsigned char*>(data.constData()),
-                            std::size_t(data.size())) == 1;
+    const bool ok = verifyEd25519(reinterpret_cast<const char*>(data), std::size_t(f.size()), signature, publicKeyBase64);
+    f.unmap(const_cast<uchar*>(data));
+    return ok;
 }
 
 QString oldNameFor(const QString& path)
@@ -235,30 +224,36 @@ VersionCheck::Result VersionCheck::run(const Options& options)
 
 namespace {
 
-// Fetches the module's new file from the server and, when its signature
-// verifies, puts it in place of target. A failed rename of the old file is
-// told apart: it is reported with its own message.
+// Fetches the module's new file from the server and puts it in place of
+// target when the signed manifest names this module, a version above the
+// running one, and the size and SHA-256 of the bytes received. A failed
+// rename of the old file is told apart: it is reported with its own message.
 struct Fetched {
     QString failure;  // empty on success
     bool renameFailed = false;
 };
 
-Fetched fetchSigned(TInfoClient& client, const QString& target, const QByteArray& publicKey)
+Fetched fetchSigned(TInfoClient& client, const QString& target, const QByteArray& publicKey,
+                    const platform::FileVersion& running)
 {
     client.setFolder(QFileInfo(target).absolutePath());
+    const TInfoClient::SignedManifest signedManifest = client.fetchManifest();
+    const auto manifest = verifiedManifest(signedManifest.text, signedManifest.signature, publicKey);
+    if (!manifest)
+        return {QStringLiteral("potpis fajla nije ispravan")};
+    if (manifest->module != client.module())
+        return {QStringLiteral("fajl je potpisan za drugi modul")};
+    const auto offered = platform::FileVersion::parse(manifest->version);
+    if (!offered || *offered <= running)
+        return {QStringLiteral("ponuđena verzija nije novija od postojeće")};
+    // A larger announced size is refused before a byte is read.
+    client.setMaxFileSize(std::min(manifest->size, kMaxUpdateFileSize));
     if (!client.fetchFile())
         return {QStringLiteral("server nije poslao fajl")};
     const QString fetched = client.fetchedPath();
-    QByteArray signature;
-    try {
-        signature = client.fetchSignature();
-    } catch (...) {
+    if (QFileInfo(fetched).size() != manifest->size || client.fetchedSha256() != manifest->sha256) {
         QFile::remove(fetched);
-        throw;
-    }
-    if (!verifyFileSignature(fetched, signature, publicKey)) {
-        QFile::remove(fetched);
-        return {QStringLiteral("potpis fajla nije ispravan")};
+        return {QStringLiteral("sadržaj fajla ne odgovara potpisu")};
     }
     const QString why = replaceWithNewFile(fetched, target);
     return {why, why.startsWith(QStringLiteral("Nije moguće"))};
@@ -289,7 +284,7 @@ VersionCheck::Result VersionCheck::runWithServer(const Options& o)
         base::showProgress(QStringLiteral("Kopiranje"),
                      QStringLiteral("Kopiranje nove verzije fajla Tarvo.dll na Vas računar je u toku..."), false,
                      false);
-        const Fetched f = fetchSigned(client_, o.libraryPath, o.publicKey);
+        const Fetched f = fetchSigned(client_, o.libraryPath, o.publicKey, libraryVersion);
         base::hideProgress();
         if (!f.failure.isEmpty()) {
             error(f.renameFailed ? f.failure : QStringLiteral("Kopiranje fajla Tarvo.dll nije uspelo"));
@@ -320,7 +315,7 @@ VersionCheck::Result VersionCheck::runWithServer(const Options& o)
     base::ProgressGuard guard;
     base::showProgress(QStringLiteral("Kopiranje"),
                  QStringLiteral("Kopiranje nove verzije programa na Vas računar je u toku..."), false, false);
-    const Fetched f = fetchSigned(client_, o.programPath, o.publicKey);
+    const Fetched f = fetchSigned(client_, o.programPath, o.publicKey, programVersion);
     base::hideProgress();
     if (f.renameFailed) {
         error(f.failure);
@@ -360,6 +355,14 @@ ShareCopy copyOfficial(const QString& official, const QString& local, const QByt
     if (!verifyFileSignature(temp, readSignatureFile(official + QStringLiteral(".sig")), publicKey)) {
         QFile::remove(temp);
         r.failure = QStringLiteral("potpis fajla nije ispravan");
+        return r;
+    }
+    // The copy itself must be newer: the official file may have been swapped
+    // for an older signed one after it was compared.
+    const platform::FileVersion localVersion = platform::fileVersion(local);
+    if (localVersion.present() && !(localVersion < platform::fileVersion(temp))) {
+        QFile::remove(temp);
+        r.failure = QStringLiteral("ponuđena verzija nije novija od postojeće");
         return r;
     }
     base::stepProgress({}, true);

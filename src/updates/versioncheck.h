@@ -26,7 +26,8 @@ inline constexpr std::int64_t kMaxUpdateFileSize = 512LL * 1024 * 1024;
 QByteArray updatePublicKey();
 
 // True when signature (64 raw bytes) is a valid Ed25519 signature of the
-// file's bytes under the public key (base64 of 32 raw bytes).
+// file's bytes under the public key (base64 of 32 raw bytes): the official
+// copies on the file share are signed this way.
 bool verifyFileSignature(const QString& path, const QByteArray& signature, const QByteArray& publicKeyBase64);
 
 // "name.exe" / "name.dll" / "name" -> "name.old", in the same folder.

@@ -5,6 +5,7 @@
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -105,13 +106,8 @@ protected:
         fs::create_directories(client);
         publicKey = QByteArray::fromStdString(admin::generateSigningKey(key));
         admin::generateSigningKey(otherKey);
-        server = std::make_unique<test::ChildProcess>(
-            std::vector<std::string>{osAdmin(), "version-server", official.string(), "--port", "0", "--listen",
-                                     "127.0.0.1"},
-            tmp.path() / "server.log");
-        ASSERT_TRUE(server->waitForOutput("slusa na portu", seconds(30))) << server->output();
-        const std::string out = server->output();
-        port = std::stoi(out.substr(out.find("slusa na portu ") + 15));
+        server = startServer({}, "server.log", &port);
+        ASSERT_TRUE(server);
         previous = base::Interaction::install(&interaction);
     }
     void TearDown() override
@@ -122,13 +118,31 @@ protected:
         }
     }
 
+    // A version server on the official folder; null when it did not start.
+    std::unique_ptr<test::ChildProcess> startServer(const std::vector<std::string>& options, const std::string& log,
+                                                    int* boundPort)
+    {
+        std::vector<std::string> argv = {osAdmin(), "version-server", official.string(), "--port", "0", "--listen",
+                                         "127.0.0.1"};
+        argv.insert(argv.end(), options.begin(), options.end());
+        auto p = std::make_unique<test::ChildProcess>(argv, tmp.path() / log);
+        if (!p->waitForOutput("slusa na portu", seconds(30))) {
+            ADD_FAILURE() << p->output();
+            return nullptr;
+        }
+        const std::string out = p->output();
+        *boundPort = std::stoi(out.substr(out.find("slusa na portu ") + 15));
+        return p;
+    }
+
     // Publishes an official file through the administrator's command.
-    void publish(int module, const std::string& name, const std::string& bytes)
+    void publish(int module, const std::string& name, const std::string& bytes, const fs::path& into = {})
     {
         const fs::path src = tmp.path() / "src" / name;
         fs::create_directories(src.parent_path());
         writeFile(src, bytes);
-        const auto r = test::run(test::quote(osAdmin()) + " version-sign " + test::quote(official.string()) +
+        const fs::path dir = into.empty() ? official : into;
+        const auto r = test::run(test::quote(osAdmin()) + " version-sign " + test::quote(dir.string()) +
                                  " --module " + std::to_string(module) + " --key " + test::quote(key.string()) + " " +
                                  test::quote(src.string()) + " 2>&1");
         ASSERT_EQ(r.status, 0) << r.output;
@@ -218,6 +232,7 @@ public:
         updates::InfoRecord record;
         std::string trailing;
         bool silent = false;  // reads the request and never answers
+        int trickleMs = 0;    // sends the record a byte at a time, this far apart
     };
 
     explicit OddPeer(std::vector<Reply> replies) : replies_(std::move(replies))
@@ -263,6 +278,14 @@ private:
                 break;
             }
             const auto out = r.record.encode();
+            if (r.trickleMs > 0) {
+                for (const unsigned char b : out) {
+                    if (::send(c, &b, 1, MSG_NOSIGNAL) != 1)
+                        break;  // the client gave up
+                    std::this_thread::sleep_for(milliseconds(r.trickleMs));
+                }
+                break;
+            }
             ::send(c, out.data(), out.size(), MSG_NOSIGNAL);
             ::send(c, r.trailing.data(), r.trailing.size(), MSG_NOSIGNAL);
         }
@@ -368,6 +391,28 @@ TEST(InfoClient, SilentServerTimesOutAndPaddingIsZero)
     EXPECT_EQ(updates::InfoRecord::decode(peer.requests[1]).data, "98:" + QByteArray(60, '9'));
 }
 
+TEST(InfoClient, ATricklingServerMeetsTheRequestDeadline)
+{
+    // Each byte comes well within the read time-out; the whole would take 15 s.
+    OddPeer peer({{{"CHECK", "", "OK"}, "", false, 50}});
+    updates::TInfoClient client;
+    client.setHost("127.0.0.1");
+    client.setPort(peer.port());
+    client.setReadTimeout(seconds(2));
+    client.setRequestDeadline(milliseconds(700));
+    client.connect();
+    const auto start = steady_clock::now();
+    try {
+        client.check();
+        FAIL();
+    } catch (const updates::EInfoClientException& e) {
+        EXPECT_EQ(e.message(), QStringLiteral("Server nije završio odgovor na vreme."));
+    }
+    EXPECT_LT(steady_clock::now() - start, milliseconds(1500));
+    EXPECT_EQ(client.state(), updates::TInfoClient::NeverAsked);
+    client.disconnect();
+}
+
 TEST_F(VersionServerFixture, ProtocolAnswers)
 {
     publish(2, "osnovna-sredstva", stamped("1.0.0.9", "novi program"));
@@ -395,34 +440,85 @@ TEST_F(VersionServerFixture, ProtocolAnswers)
     }
 }
 
-TEST_F(VersionServerFixture, ServerPathReplacesOnlySignedFiles)
+TEST_F(VersionServerFixture, ServerPathReplacesOnlyWhatTheManifestVouchesFor)
 {
     const std::string oldProgram = stamped("1.0.0.1", "stari program");
+    const std::string midProgram = stamped("1.0.0.5", "srednji program");
     const std::string newProgram = stamped("1.0.0.9", "novi program");
     const std::string library = stamped("1.0.0.5", "podaci");
     publish(98, "tarvo.dat", library);
     publish(2, "osnovna-sredstva", newProgram);
+    // Earlier releases, correctly signed, as a replaying server keeps them.
+    const fs::path earlier = tmp.path() / "earlier";
+    publish(2, "osnovna-sredstva", oldProgram, earlier / "old");
+    publish(2, "osnovna-sredstva", midProgram, earlier / "mid");
     const fs::path program = client / "osnovna-sredstva";
-    const fs::path sig = official / "2" / "osnovna-sredstva.sig";
+    const fs::path served = official / "2" / "osnovna-sredstva";
+    const fs::path manifest = official / "2" / "osnovna-sredstva.manifest";
+    const fs::path sig = official / "2" / "osnovna-sredstva.manifest.sig";
+    const std::string goodManifest = readFile(manifest);
     const std::string goodSig = readFile(sig);
+    ASSERT_EQ(goodSig.size(), 64u);
+    EXPECT_FALSE(fs::exists(official / "2" / "osnovna-sredstva.sig"));
 
-    enum class Sig { Good, OtherKey, Tampered, Missing };
+    // What the server holds for module 2 besides "official", which always
+    // offers 1.0.0.9, so the server answers "NEW" to anything older.
+    enum class Served { Good, OtherKey, Tampered, NoSignature, Oldest, Middle, OtherModule };
+    const auto serve = [&](Served what) {
+        writeFile(served, newProgram);
+        writeFile(manifest, goodManifest);
+        writeFile(sig, goodSig);
+        const auto replay = [&](const fs::path& from) {
+            for (const char* suffix : {"", ".manifest", ".manifest.sig"})
+                fs::copy_file(from / ("osnovna-sredstva" + std::string(suffix)),
+                              official / "2" / ("osnovna-sredstva" + std::string(suffix)),
+                              fs::copy_options::overwrite_existing);
+        };
+        switch (what) {
+        case Served::Good:
+            break;
+        case Served::OtherKey:
+            writeFile(sig, admin::signBytes(otherKey, goodManifest));
+            break;
+        case Served::Tampered:  // the bytes changed after signing
+            writeFile(served, stamped("1.0.0.9", "novi program + nesto"));
+            break;
+        case Served::NoSignature:
+            fs::remove(sig);
+            break;
+        case Served::Oldest:
+            replay(earlier / "old" / "2");
+            break;
+        case Served::Middle:
+            replay(earlier / "mid" / "2");
+            break;
+        case Served::OtherModule:  // the shared file's signed manifest and bytes
+            writeFile(served, library);
+            fs::copy_file(official / "98" / "tarvo.dat.manifest", manifest, fs::copy_options::overwrite_existing);
+            fs::copy_file(official / "98" / "tarvo.dat.manifest.sig", sig, fs::copy_options::overwrite_existing);
+            break;
+        }
+    };
+
     struct Case {
         const char* name;
         std::string local;
-        Sig sig;
+        Served served;
         bool answer;
         bool allowed, restart;
         std::string after;
         bool oldCopy;
     };
     const std::vector<Case> cases = {
-        {"current: OK lets the login on", newProgram, Sig::Good, true, true, false, newProgram, false},
-        {"new and signed", oldProgram, Sig::Good, true, false, true, newProgram, true},
-        {"new, user declines", oldProgram, Sig::Good, false, false, false, oldProgram, false},
-        {"signed by another key", oldProgram, Sig::OtherKey, true, true, false, oldProgram, false},
-        {"file changed after signing", oldProgram, Sig::Tampered, true, true, false, oldProgram, false},
-        {"no signature", oldProgram, Sig::Missing, true, true, false, oldProgram, false},
+        {"current: OK lets the login on", newProgram, Served::Good, true, true, false, newProgram, false},
+        {"new and signed", oldProgram, Served::Good, true, false, true, newProgram, true},
+        {"new, user declines", oldProgram, Served::Good, false, false, false, oldProgram, false},
+        {"signed by another key", oldProgram, Served::OtherKey, true, true, false, oldProgram, false},
+        {"SHA-256 differs from the manifest", oldProgram, Served::Tampered, true, true, false, oldProgram, false},
+        {"no signature", oldProgram, Served::NoSignature, true, true, false, oldProgram, false},
+        {"older signed build offered", midProgram, Served::Oldest, true, true, false, midProgram, false},
+        {"the running version offered again", midProgram, Served::Middle, true, true, false, midProgram, false},
+        {"another module's manifest", oldProgram, Served::OtherModule, true, true, false, oldProgram, false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -431,23 +527,7 @@ TEST_F(VersionServerFixture, ServerPathReplacesOnlySignedFiles)
         writeFile(program, c.local);
         fs::permissions(program, fs::perms::owner_all);
         writeFile(client / "tarvo.dat", library);
-        const fs::path served = official / "2" / "osnovna-sredstva";
-        writeFile(served, newProgram);
-        switch (c.sig) {
-        case Sig::Good:
-            writeFile(sig, goodSig);
-            break;
-        case Sig::OtherKey:
-            writeFile(sig, admin::signFile(otherKey, served));
-            break;
-        case Sig::Tampered:
-            writeFile(sig, goodSig);
-            writeFile(served, stamped("1.0.0.9", "novi program + nesto"));
-            break;
-        case Sig::Missing:
-            fs::remove(sig);
-            break;
-        }
+        serve(c.served);
         interaction.answer = c.answer;
         interaction.messages.clear();
 
@@ -481,14 +561,63 @@ TEST_F(VersionServerFixture, ServerPathReplacesOnlySignedFiles)
         if (c.oldCopy)
             expected.insert(expected.begin() + 1, "osnovna-sredstva.old");
         EXPECT_EQ(filesIn(client), expected);
-        if (!c.allowed || c.restart || c.after == c.local) {
-            const bool failedCopy = c.sig != Sig::Good && c.local != newProgram;
-            EXPECT_EQ(interaction.messages.contains(QStringLiteral("Kopiranje fajla \"%1\" nije uspelo")
-                                                         .arg(QString::fromStdString(program.string()))),
-                      failedCopy)
-                << interaction.messages.join('|').toStdString();
-        }
+        const bool failedCopy = c.served != Served::Good;
+        EXPECT_EQ(interaction.messages.contains(
+                      QStringLiteral("Kopiranje fajla \"%1\" nije uspelo").arg(QString::fromStdString(program.string()))),
+                  failedCopy)
+            << interaction.messages.join('|').toStdString();
     }
+}
+
+TEST_F(VersionServerFixture, IdleClientsLeaveTheServerBoundedAndAnswering)
+{
+    int boundedPort = 0;
+    auto bounded = startServer({"--max-clients", "50", "--idle", "2"}, "bounded.log", &boundedPort);
+    ASSERT_TRUE(bounded);
+    const auto threads = [&] {
+        int n = 0;
+        for ([[maybe_unused]] const auto& t : fs::directory_iterator("/proc/" + std::to_string(bounded->pid()) + "/task"))
+            ++n;
+        return n;
+    };
+    const int before = threads();
+
+    // 500 connections that never finish a request: half send nothing, half
+    // the start of a record.
+    std::vector<int> idle;
+    for (int i = 0; i < 500; ++i) {
+        const int s = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        a.sin_port = htons(std::uint16_t(boundedPort));
+        ASSERT_EQ(::connect(s, reinterpret_cast<sockaddr*>(&a), sizeof a), 0) << i;
+        if (i % 2)
+            ::send(s, "\x05" "CHE", 4, MSG_NOSIGNAL);
+        idle.push_back(s);
+    }
+    std::this_thread::sleep_for(milliseconds(300));
+    EXPECT_EQ(threads(), before);
+
+    updates::TInfoClient c;
+    c.setAddress(QStringLiteral("127.0.0.1:%1").arg(boundedPort));
+    c.setReadTimeout(seconds(5));
+    const auto start = steady_clock::now();
+    c.connect();
+    c.check();
+    EXPECT_LT(steady_clock::now() - start, seconds(1));
+    EXPECT_EQ(c.state(), updates::TInfoClient::Ready);
+    EXPECT_EQ(threads(), before);
+
+    // The newest idle connections are closed once their idle time is up.
+    const int last = idle.back();
+    pollfd p{last, POLLIN, 0};
+    ASSERT_EQ(::poll(&p, 1, 5000), 1);
+    char byte;
+    EXPECT_EQ(::recv(last, &byte, 1, 0), 0);
+    for (const int s : idle)
+        ::close(s);
+    EXPECT_EQ(bounded->stop(SIGTERM, seconds(10)), 0) << bounded->output();
 }
 
 TEST_F(VersionServerFixture, NewLibraryReplacedBeforeTheProgramIsAsked)

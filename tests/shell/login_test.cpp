@@ -6,6 +6,10 @@
 #include "forms/porukasatimerom.h"
 #include "shell/mainform.h"
 #include "shell/mainformrules.h"
+#include "support/childprocess.h"
+
+#include <cstdlib>
+#include <thread>
 
 using namespace os;
 using os::test::ShellServer;
@@ -235,6 +239,41 @@ TEST_F(ShellServer, ShutdownEventsEndTheRunningClient)
             if (qobject_cast<os::forms::TfrmPorukaSaTimerom*>(w))
                 w->hide();
     }
+}
+
+// Not a check of its own: the other running copy of this program that
+// AFailedUpdateEndsNoOtherRunningCopy starts.
+TEST(RunningCopy, StaysUntilEnded)
+{
+    if (qEnvironmentVariable("OS_TEST_RUNNING_COPY") != QLatin1String("1"))
+        GTEST_SKIP() << "started only by AFailedUpdateEndsNoOtherRunningCopy";
+    std::this_thread::sleep_for(std::chrono::seconds(60));
+}
+
+TEST_F(ShellServer, AFailedUpdateEndsNoOtherRunningCopy)
+{
+    // Another copy of this very program, as a second client on the machine.
+    os::test::TempDir dir{"ostest-copy"};
+    ::setenv("OS_TEST_RUNNING_COPY", "1", 1);
+    os::test::ChildProcess other({QCoreApplication::applicationFilePath().toStdString(),
+                                  "--gtest_filter=RunningCopy.StaysUntilEnded"},
+                                 dir.path() / "copy.log");
+    ::unsetenv("OS_TEST_RUNNING_COPY");
+    ASSERT_TRUE(other.waitForOutput("[ RUN      ] RunningCopy.StaysUntilEnded", std::chrono::seconds(30)))
+        << other.output();
+
+    // What the version check answers when the download or its check failed:
+    // no, and nothing was replaced.
+    Client& client = newClient();
+    bool asked = false;
+    client.flow->versionCheck = [&asked](const QString&) {
+        asked = true;
+        return shell::VersionAnswer{false, false, false};
+    };
+    EXPECT_EQ(client.flow->submit("ana", "ana123", workAlias(client)).outcome, Outcome::Cancelled);
+    EXPECT_TRUE(asked);
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    EXPECT_TRUE(other.running()) << other.output();
 }
 
 TEST_F(ShellServer, TheProgramVersionIsRecordedAfterLogin)

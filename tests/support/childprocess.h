@@ -49,6 +49,9 @@ public:
     ChildProcess& operator=(const ChildProcess&) = delete;
 
     bool started() const { return pid_ > 0; }
+    pid_t pid() const { return pid_; }
+    // True while the program runs (not ended, not yet reaped).
+    bool running() { return pid_ > 0 && !exited(); }
 
     std::string output() const
     {
