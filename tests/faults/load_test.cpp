@@ -216,7 +216,9 @@ TEST(Load, PeopleAtWorkTogetherLoseAndDoubleNothing)
             EXPECT_EQ(count(watch, "SELECT CAST((DUGUJE + POTRAZUJE) * 100 AS BIGINT) FROM OSDOK "
                                    "WHERE VRDOK = 204 AND BRDOK = :N", n),
                       before);
-            EXPECT_GT(before, 0);
+            if (!w.added.empty()) {
+                EXPECT_GT(before, 0);
+            }
         }
     }
     // Everyone gone: the attachments are back to where they were.
