@@ -2,6 +2,7 @@
 #include "admin/stopsignals.h"
 
 #include <QDateTime>
+#include <QRegularExpression>
 #include <QString>
 
 #include <algorithm>
@@ -57,21 +58,54 @@ void execute(fb::Attachment& att, const std::string& sql, const std::vector<std:
     tr.commit();
 }
 
-// The newest copies of one database stay, the older ones go.
-void prune(const fs::path& dir, const std::string& prefix)
+void removeQuietly(const fs::path& file)
+{
+    std::error_code ec;
+    fs::remove(file, ec);
+}
+
+}  // namespace
+
+std::string backupFileName(int aliasId, const QDateTime& utc)
+{
+    return "db" + std::to_string(aliasId) + "_" +
+           utc.toUTC().toString(QStringLiteral("yyyyMMdd'T'HHmmsszzz'Z'")).toStdString() + ".fbk";
+}
+
+bool isBackupOf(const std::string& fileName, int aliasId)
+{
+    // Only names this service gives: another database's copies, a copy
+    // being written (".part") or a file someone put there are not ours.
+    static const QRegularExpression pattern(QStringLiteral("^db(\\d+)_\\d{8}T\\d{9}Z\\.fbk$"));
+    const auto m = pattern.match(QString::fromStdString(fileName));
+    return m.hasMatch() && m.captured(1) == QString::number(aliasId);
+}
+
+void pruneBackups(const fs::path& dir, int aliasId, std::size_t keep)
 {
     std::error_code ec;
     std::vector<fs::path> copies;
+    for (const auto& e : fs::directory_iterator(dir, ec))
+        if (e.is_regular_file() && isBackupOf(e.path().filename().string(), aliasId))
+            copies.push_back(e.path());
+    if (copies.size() <= keep)
+        return;
+    std::sort(copies.begin(), copies.end());  // the UTC stamp orders them
+    for (std::size_t i = 0; i + keep < copies.size(); ++i)
+        fs::remove(copies[i], ec);
+}
+
+namespace {
+
+// Leftovers of a run that was killed: partial copies of this database.
+void removePartials(const fs::path& dir, int aliasId)
+{
+    std::error_code ec;
     for (const auto& e : fs::directory_iterator(dir, ec)) {
         const std::string name = e.path().filename().string();
-        if (e.is_regular_file() && name.rfind(prefix, 0) == 0 && e.path().extension() == ".fbk")
-            copies.push_back(e.path());
+        if (e.path().extension() == ".part" && isBackupOf(name.substr(0, name.size() - 5), aliasId))
+            removeQuietly(e.path());
     }
-    if (copies.size() <= kKeptCopies)
-        return;
-    std::sort(copies.begin(), copies.end());  // names carry the time
-    for (std::size_t i = 0; i + kKeptCopies < copies.size(); ++i)
-        fs::remove(copies[i], ec);
 }
 
 }  // namespace
@@ -95,7 +129,6 @@ void BackupService::recordFailure(int aliasId, const std::string& error)
 BackupRun BackupService::backupNow(const AliasInfo& alias)
 {
     BackupRun run;
-    const std::string prefix = fileNamePart(alias.name) + "_";
     // The path the server sees: the connection string without "host:".
     std::string database = alias.connection;
     std::string host;
@@ -114,29 +147,25 @@ BackupRun BackupService::backupNow(const AliasInfo& alias)
         log_("Backup baze " + alias.name + " nije uspeo: " + run.error);
         return run;
     }
+    const fs::path backupDir = inst_.backupDir();
+    const fs::path testFile = backupDir / (".restore-test-" + std::to_string(alias.id) + ".fdb");
+    const std::string name = backupFileName(alias.id, QDateTime::currentDateTimeUtc());
+    // A copy counts only under its final name, given once it has been
+    // restored; until then it is a ".part" that no pruning or check sees.
+    const fs::path part = backupDir / (name + ".part");
+    const fs::path mirrorPart = mirrorDir_ / (name + ".part");
     std::string step = "backup";
     try {
-        fs::create_directories(inst_.backupDir());
-        const std::string stamp = QDateTime::currentDateTime().toString("yyyyMMdd_HHmmsszzz").toStdString();
-        run.file = inst_.backupDir() / (prefix + stamp + ".fbk");
+        fs::create_directories(backupDir);
+        removePartials(backupDir, alias.id);
+        removePartials(mirrorDir_, alias.id);
+        removeQuietly(testFile);
         fb::ServiceManager svc(host, "SYSDBA", inst_.secret(platform::SecretStore::kSysPass));
-        svc.backup(database, run.file.string());
-        {
-            // The copy holds the database as it was when it began; a command
-            // given before that moment is answered by it.
-            auto config = inst_.attachConfig();
-            execute(config,
-                    "UPDATE ALIAS SET LAST_BACKUP = :STARTED, BRM_ERROR = NULL, "
-                    "LAST_V_BACKUP = CASE WHEN LAST_V_BACKUP <= :STARTED THEN NULL ELSE LAST_V_BACKUP END "
-                    "WHERE ID = :ID",
-                    {{"STARTED", started}, {"ID", id}});
-        }
-        log_("Backup baze " + alias.name + ": " + run.file.string());
+        svc.backup(database, part.string());
 
         step = "restore";
-        const fs::path testFile = inst_.backupDir() / (".restore-test-" + std::to_string(alias.id) + ".fdb");
         const std::string testDb = inst_.embedded() ? testFile.string() : host + ":" + testFile.string();
-        svc.restore(run.file.string(), testFile.string(), true);
+        svc.restore(part.string(), testFile.string(), true);
         // The service may report the end while the restored database is
         // still being brought on line; a busy machine shows it.
         for (int attempt = 0;; ++attempt) {
@@ -149,27 +178,38 @@ BackupRun BackupService::backupNow(const AliasInfo& alias)
                 std::this_thread::sleep_for(std::chrono::milliseconds(100));
             }
         }
+        run.file = backupDir / name;
+        fs::rename(part, run.file);
         {
+            // The copy holds the database as it was when it began; a command
+            // given before that moment is answered by it.
             auto config = inst_.attachConfig();
-            execute(config, "UPDATE ALIAS SET LAST_RESTORE = CAST('NOW' AS TIMESTAMP) WHERE ID = :ID", {{"ID", id}});
+            execute(config,
+                    "UPDATE ALIAS SET LAST_BACKUP = :STARTED, LAST_RESTORE = CAST('NOW' AS TIMESTAMP), "
+                    "BRM_ERROR = NULL, "
+                    "LAST_V_BACKUP = CASE WHEN LAST_V_BACKUP <= :STARTED THEN NULL ELSE LAST_V_BACKUP END "
+                    "WHERE ID = :ID",
+                    {{"STARTED", started}, {"ID", id}});
         }
+        log_("Backup baze " + alias.name + ": " + run.file.string());
 
         step = "mirror";
         fs::create_directories(mirrorDir_);
-        fs::copy_file(run.file, mirrorDir_ / run.file.filename(), fs::copy_options::overwrite_existing);
+        fs::copy_file(run.file, mirrorPart, fs::copy_options::overwrite_existing);
+        fs::rename(mirrorPart, mirrorDir_ / name);
         {
             auto config = inst_.attachConfig();
             execute(config, "UPDATE ALIAS SET LAST_MIRROR = CAST('NOW' AS TIMESTAMP) WHERE ID = :ID", {{"ID", id}});
         }
-        prune(inst_.backupDir(), prefix);
-        prune(mirrorDir_, prefix);
+        pruneBackups(backupDir, alias.id, kKeptCopies);
+        pruneBackups(mirrorDir_, alias.id, kKeptCopies);
         run.ok = true;
     } catch (const std::exception& e) {
         run.error = step + ": " + e.what();
-        if (step == "backup" && !run.file.empty()) {
-            std::error_code ec;
-            fs::remove(run.file, ec);  // a half-written copy is no copy
-        }
+        // Nothing half made stays behind: no partial copy, no test database.
+        removeQuietly(part);
+        removeQuietly(mirrorPart);
+        removeQuietly(testFile);
         log_("Backup baze " + alias.name + " nije uspeo (" + run.error + ")");
         recordFailure(alias.id, run.error);
     }

@@ -10,6 +10,8 @@
 
 #include "admin/installation.h"
 
+class QDateTime;
+
 namespace os::admin {
 
 // What one backup run of a working database did.
@@ -24,6 +26,13 @@ struct BackupRun {
 // keeps a second copy in the mirror folder, and records each step in the
 // database's ALIAS row. Extra backups are commanded by the event "VB_" +
 // alias id; regular ones follow BACKUP_TIMES while "auto_backup" is 1.
+// Copies are named by the database's id and the UTC moment they began, so
+// two databases never share or prune each other's copies.
+std::string backupFileName(int aliasId, const QDateTime& utc);
+bool isBackupOf(const std::string& fileName, int aliasId);
+// Keeps the newest `keep` copies of one database in dir.
+void pruneBackups(const std::filesystem::path& dir, int aliasId, std::size_t keep);
+
 class BackupService {
 public:
     using Log = std::function<void(const std::string&)>;

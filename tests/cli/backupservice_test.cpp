@@ -3,6 +3,10 @@
 #include <chrono>
 #include <thread>
 
+#include <QDateTime>
+#include <fstream>
+
+#include "admin/backupservice.h"
 #include "db/backupcheck.h"
 #include "db/numbering.h"
 #include "db/rights.h"
@@ -189,4 +193,104 @@ TEST(BackupService, BackupCommandRunsOnceAndRecordsFailures)
     r = test::run(test::quote(osAdmin()) + " backup " + test::quote(dir.string()) + " --alias 999 2>&1");
     EXPECT_EQ(r.status, 1);
     EXPECT_NE(r.output.find("Nema baze za backup."), std::string::npos) << r.output;
+}
+
+TEST(BackupService, CopiesAreKnownOnlyByTheirOwnDatabasesPattern)
+{
+    const QDateTime t(QDate(2026, 12, 14), QTime(18, 5, 7, 89), Qt::UTC);
+    EXPECT_EQ(admin::backupFileName(12, t), "db12_20261214T180507089Z.fbk");
+    struct Case {
+        std::string name;
+        int alias;
+        bool ours;
+    };
+    const Case cases[] = {
+        {"db12_20261214T180507089Z.fbk", 12, true},
+        {"db12_20261214T180507089Z.fbk", 1, false},   // "db1" is a prefix of "db12"
+        {"db1_20261214T180507089Z.fbk", 12, false},
+        {"db12_20261214T180507089Z.fbk.part", 12, false},  // still being written
+        {"db12_20261214T180507.fbk", 12, false},
+        {"Firma_2024_20261214_180507089.fbk", 12, false},  // the old naming, never touched
+        {"db12_20261214T180507089Z.fbk.bak", 12, false},
+        {"xdb12_20261214T180507089Z.fbk", 12, false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(admin::isBackupOf(c.name, c.alias), c.ours) << c.name << " / " << c.alias;
+
+    // Pruning keeps the newest copies of one database and nothing else moves.
+    test::TempDir dir("ostest-prune");
+    auto touch = [&](const std::string& name) { std::ofstream(dir.path() / name) << "x"; };
+    for (int i = 0; i < 5; ++i) {
+        touch(admin::backupFileName(1, t.addSecs(i)));
+        touch(admin::backupFileName(12, t.addSecs(i)));
+    }
+    touch("Firma_2024_20261214_180507089.fbk");
+    admin::pruneBackups(dir.path(), 1, 2);
+    std::vector<std::string> left;
+    for (const auto& e : fs::directory_iterator(dir.path()))
+        left.push_back(e.path().filename().string());
+    std::sort(left.begin(), left.end());
+    std::vector<std::string> expected = {"Firma_2024_20261214_180507089.fbk", admin::backupFileName(1, t.addSecs(3)),
+                                         admin::backupFileName(1, t.addSecs(4))};
+    for (int i = 0; i < 5; ++i)
+        expected.push_back(admin::backupFileName(12, t.addSecs(i)));
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(left, expected);
+}
+
+TEST(BackupService, TwoYearsOfALongNamedCompanyKeepTheirOwnCopies)
+{
+    // Two years of a company whose 45-character name, cut to 40, was the
+    // prefix of both years' copies.
+    const std::string company = "Preduzece za proizvodnju i promet Firma 2024";
+    ASSERT_EQ(company.size() + 1, 45u);
+    test::TestInstallation t(false, company + ".", 2026);
+    const fs::path dir = t.dir.path() / "inst";
+    const auto other = t.inst->addCompany(company + ".", 2027);
+    auto backup = [&](int alias) {
+        return test::run(test::quote(osAdmin()) + " backup " + test::quote(dir.string()) + " --alias " +
+                         std::to_string(alias) + " 2>&1");
+    };
+    auto countOf = [&](const fs::path& folder, int alias) {
+        int n = 0;
+        for (const auto& f : backups(folder))
+            n += admin::isBackupOf(f.filename().string(), alias) ? 1 : 0;
+        return n;
+    };
+    auto r = backup(other.id);
+    ASSERT_EQ(r.status, 0) << r.output;
+    for (int i = 0; i < 11; ++i) {
+        r = backup(t.work.id);
+        ASSERT_EQ(r.status, 0) << r.output;
+    }
+    for (const fs::path& folder : {dir / "backup", dir / "backup" / "mirror"}) {
+        EXPECT_EQ(countOf(folder, t.work.id), 10) << folder;
+        EXPECT_EQ(countOf(folder, other.id), 1) << folder;
+        EXPECT_EQ(backups(folder).size(), 11u) << folder;
+    }
+}
+
+TEST(BackupService, CopyWhoseTestRestoreFailsIsNoCopy)
+{
+    test::TestInstallation t;
+    const fs::path dir = t.dir.path() / "inst";
+    // The test database's place is taken, so the restore cannot write it.
+    const fs::path blocker = dir / "backup" / (".restore-test-" + std::to_string(t.work.id) + ".fdb");
+    fs::create_directories(blocker / "in-use");
+    auto r = test::run(test::quote(osAdmin()) + " backup " + test::quote(dir.string()) + " 2>&1");
+    EXPECT_EQ(r.status, 1) << r.output;
+    const AliasState s = aliasState(t);
+    EXPECT_FALSE(s.lastBackup);
+    EXPECT_FALSE(s.lastRestore);
+    EXPECT_NE(s.error.find("restore"), std::string::npos) << s.error;
+    for (const auto& e : fs::recursive_directory_iterator(dir / "backup")) {
+        const std::string name = e.path().filename().string();
+        EXPECT_TRUE(e.path().extension() != ".fbk" && e.path().extension() != ".part") << name;
+    }
+    // Once the place is free the next run makes a counted copy.
+    fs::remove_all(blocker);
+    r = test::run(test::quote(osAdmin()) + " backup " + test::quote(dir.string()) + " 2>&1");
+    ASSERT_EQ(r.status, 0) << r.output;
+    EXPECT_EQ(backups(dir / "backup").size(), 1u);
+    EXPECT_TRUE(aliasState(t).lastRestore);
 }

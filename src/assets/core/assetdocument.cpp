@@ -6,6 +6,9 @@
 #include <QtGlobal>
 
 #include <algorithm>
+#include <chrono>
+#include <random>
+#include <thread>
 #include <vector>
 
 #include "db/dbfunctions.h"
@@ -270,8 +273,7 @@ DocumentOutcome addDocumentItem(db::DbContext& cx, int kind, std::int64_t number
                 cx.messages.warning(documentText::kDuplicate);
                 return fail(DocumentStatus::Duplicate, documentText::kDuplicate);
             }
-            auto top = fb::selectValue(tr, "SELECT MAX(OSKARTID) FROM OSKART");
-            const std::int64_t key = (top ? fb::toInt(*top).value_or(0) : 0) + 1;
+            const std::int64_t key = nextItemKey(tr);
             fb::Statement ins(tr, "INSERT INTO OSKART (OSKARTID, VRDOK, BRDOK, IB, AMG, KOL, RASHKOL, ULAGANJE, KOEF, "
                                   "PRNABVRED, PROTPVRED, NABVRED, OTPVRED, SADOTPIS, P_OTPVRED, BROJMES, UKSADOTPIS, "
                                   "KONACNI, KONTO) VALUES (:OSKARTID, :VRDOK, :BRDOK, :IB, :AMG, :KOL, :RASHKOL, "
@@ -291,8 +293,33 @@ DocumentOutcome addDocumentItem(db::DbContext& cx, int kind, std::int64_t number
             // committed meanwhile.
             why = e.what();
         }
+        if (attempt < kItemAttempts)
+            retryPause(attempt);
     }
     return shownError(cx, DocumentStatus::Failed, std::string(documentText::kItemSaveFailed) + why);
+}
+
+std::int64_t nextItemKey(fb::Transaction& tr)
+{
+    auto value = [&](const char* sql) {
+        const auto v = fb::selectValue(tr, sql);
+        return v ? fb::toInt(*v).value_or(0) : 0;
+    };
+    const std::int64_t key = value("SELECT GEN_ID(GEN_OSKARTID, 1) FROM RDB$DATABASE");
+    const std::int64_t top = value("SELECT MAX(OSKARTID) FROM OSKART");
+    if (key > top)
+        return key;
+    fb::Statement st(tr, "SELECT GEN_ID(GEN_OSKARTID, CAST(:STEP AS BIGINT)) FROM RDB$DATABASE");
+    st.set("STEP", top - key + 1).open();
+    st.fetch();
+    return fb::toInt(st.value(std::size_t{0})).value_or(top + 1);
+}
+
+void retryPause(int attempt)
+{
+    thread_local std::mt19937 rng{std::random_device{}()};
+    std::uniform_int_distribution<int> ms(1, 5 + 10 * attempt);
+    std::this_thread::sleep_for(std::chrono::milliseconds(ms(rng)));
 }
 
 DocumentOutcome sumDocument(db::DbContext& cx, int kind, std::int64_t number)

@@ -6,6 +6,7 @@
 
 #include "db/dbcontext.h"
 #include "base/money.h"
+#include "fb/transaction.h"
 #include "fb/value.h"
 
 namespace os::assets {
@@ -113,6 +114,16 @@ ItemValues pickerItemValues(int kind, const PickedAsset& asset, const ItemEntry&
 // to 10 times with a fresh key. The new key is returned through newKey.
 DocumentOutcome addDocumentItem(db::DbContext& cx, int kind, std::int64_t number, const std::string& ib,
                                 const ItemEntry& entry = {}, std::int64_t* newKey = nullptr);
+
+// The key of a new card item: GEN_OSKARTID, moved past MAX(OSKARTID) when
+// rows were written with keys of their own. Unlike MAX + 1 alone, two people
+// adding items at once never read the same key.
+std::int64_t nextItemKey(fb::Transaction& tr);
+
+// A random pause before the next attempt at an item whose key another
+// user took meanwhile, growing with the attempt, so that users who collided
+// once do not keep colliding in step.
+void retryPause(int attempt);
 
 // "Presaberi dokument": PRESABERIDOKUMENT for the header, committed; a
 // locked document keeps its totals (Locked).

@@ -1,4 +1,5 @@
 #include "assets/core/massadd.h"
+#include "assets/core/assetdocument.h"
 
 #include <chrono>
 #include <random>
@@ -114,14 +115,6 @@ struct ItemAttempt {
     std::string error;
 };
 
-void pause(int attempt)
-{
-    // Two users that collided once must not keep colliding in step.
-    thread_local std::mt19937 rng{std::random_device{}()};
-    std::uniform_int_distribution<int> ms(1, 5 + 10 * attempt);
-    std::this_thread::sleep_for(std::chrono::milliseconds(ms(rng)));
-}
-
 ItemAttempt addOne(fb::Attachment& work, int vrdok, std::int64_t brdok, const std::string& ib, int year,
                    int attempts)
 {
@@ -138,8 +131,7 @@ ItemAttempt addOne(fb::Attachment& work, int vrdok, std::int64_t brdok, const st
                 r.outcome = Outcome::AlreadyThere;
                 return r;
             }
-            auto top = fb::selectValue(tr, "SELECT MAX(OSKARTID) FROM OSKART");
-            const std::int64_t next = (top ? fb::toInt(*top).value_or(0) : 0) + 1;
+            const std::int64_t next = nextItemKey(tr);
             fb::Statement ins(tr, massAddInsertSql());
             ins.set("OSKARTID", next).set("VRDOK", std::int64_t{vrdok}).set("BRDOK", brdok).set("IB", ib);
             ins.set("GODINA", std::int64_t{year});
@@ -156,7 +148,7 @@ ItemAttempt addOne(fb::Attachment& work, int vrdok, std::int64_t brdok, const st
             // looks the asset up again and reads a fresh key.
             r.error = e.what();
         }
-        if (attempt < attempts) pause(attempt);
+        if (attempt < attempts) retryPause(attempt);
     }
     return r;
 }

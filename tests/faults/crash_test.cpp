@@ -1,0 +1,285 @@
+// A batch command killed (SIGKILL) at a random moment must leave a database
+// that validates, whose cards are each wholly before or wholly after their
+// recomputation, and that a rerun brings to the same state as a run that
+// was never interrupted.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <map>
+#include <random>
+#include <regex>
+#include <set>
+#include <sstream>
+#include <thread>
+
+#include "admin/backupservice.h"
+#include "admin/installation.h"
+#include "fb/services.h"
+#include "fb/statement.h"
+#include "platform/secrets.h"
+#include "support/childprocess.h"
+#include "support/command.h"
+#include "support/testenv.h"
+
+namespace fs = std::filesystem;
+using namespace os;
+using namespace std::chrono;
+
+namespace {
+
+std::string osAdmin()
+{
+    return (test::binaryDir() / "src/cli/os-admin").string();
+}
+
+test::CmdResult osAdminRun(const std::vector<std::string>& args)
+{
+    std::string cmd = "env OS_USER=ADMIN OS_PASSWORD=admin123 " + test::quote(osAdmin());
+    for (const auto& a : args)
+        cmd += " " + test::quote(a);
+    return test::run(cmd + " 2>&1");
+}
+
+// How many seeds each scenario tries; OS_CRASH_SEEDS raises it for a soak.
+int seedCount()
+{
+    const char* s = std::getenv("OS_CRASH_SEEDS");
+    return s ? std::max(1, std::atoi(s)) : 2;
+}
+
+std::string text(const fb::Value& v)
+{
+    if (fb::isNull(v))
+        return "NULL";
+    if (const auto* d = std::get_if<fb::Date>(&v))
+        return fb::dateToIso(*d);
+    return fb::toText(v).value_or("?");
+}
+
+// One row per line, the columns that do not depend on which run made them:
+// item ids and document numbers come from generators, which a killed
+// transaction still advances.
+std::vector<std::string> rows(fb::Transaction& tr, const std::string& sql, const std::set<std::string>& skip = {})
+{
+    fb::Statement st(tr, sql);
+    st.open();
+    std::vector<std::string> out;
+    while (st.fetch()) {
+        std::string line;
+        for (std::size_t i = 0; i < st.columnCount(); ++i)
+            if (!skip.count(st.columns()[i].name))
+                line += st.columns()[i].name + "=" + text(st.value(i)) + ";";
+        out.push_back(line);
+    }
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
+// What a run is judged by: each asset with its card, and the documents.
+struct Snapshot {
+    std::map<std::string, std::string> cards;  // IB -> the asset row and its card items
+    std::vector<std::string> documents;
+
+    friend bool operator==(const Snapshot&, const Snapshot&) = default;
+};
+
+struct Install {
+    test::TempDir tmp{"ostest-crash"};
+    std::string dir = tmp.file("demo");
+
+    Install()
+    {
+        const auto r = osAdminRun({"demo", dir, "--assets", "60", "--year", "2026", "--seed", "11"});
+        if (r.status != 0)
+            throw std::runtime_error("demo failed: " + r.output);
+    }
+
+    fb::Attachment work() const
+    {
+        auto inst = admin::Installation::open(dir);
+        return inst.attachWork(inst.aliases().front());
+    }
+
+    std::string workFile() const
+    {
+        auto inst = admin::Installation::open(dir);
+        return inst.aliases().front().connection;
+    }
+
+    void execute(const std::string& sql) const { work().executeImmediate(sql, fb::TxMode::Write); }
+
+    Snapshot snapshot() const
+    {
+        auto att = work();
+        auto tr = att.start(fb::TxMode::Read);
+        Snapshot s;
+        for (const auto& line : rows(tr, "SELECT * FROM OS", {"DATPROM", "BRDOK"})) {
+            const auto ib = line.substr(3, line.find(';') - 3);
+            s.cards[ib] = line;
+        }
+        for (const auto& line : rows(tr,
+                                     "SELECT K.*, D.DATUM AS DOKDATUM FROM OSKART K "
+                                     "JOIN OSDOK D ON D.VRDOK = K.VRDOK AND D.BRDOK = K.BRDOK",
+                                     {"OSKARTID", "BRDOK"})) {
+            const auto at = line.find("IB=") + 3;
+            s.cards[line.substr(at, line.find(';', at) - at)] += "\n" + line;
+        }
+        s.documents = rows(tr, "SELECT * FROM OSDOK", {"BRDOK"});
+        return s;
+    }
+
+    // gfix's full validation: the lines it prints are its findings.
+    std::string validate() const
+    {
+        const auto r = test::run("gfix -v -full -user SYSDBA " + test::quote(workFile()) + " 2>&1");
+        return r.status == 0 ? r.output : "status " + std::to_string(r.status) + ": " + r.output;
+    }
+};
+
+// A scenario: what is done before the command, the command, and whether
+// its effect on a card is one recomputation (so each card is wholly before
+// or wholly after it).
+struct Scenario {
+    const char* name;
+    std::function<void(Install&)> prepare;
+    std::function<std::vector<std::string>(const Install&)> command;
+    bool cardsAtomic;
+};
+
+std::int64_t openDocument(const Install& in)
+{
+    auto att = in.work();
+    auto tr = att.start(fb::TxMode::Read);
+    return fb::toInt(*fb::selectValue(tr, "SELECT MAX(BRDOK) FROM OSDOK WHERE VRDOK = 208 AND COALESCE(FLAG, 0) = 0"))
+        .value_or(-1);
+}
+
+const Scenario kScenarios[] = {
+    {"Sredi sve kartice",
+     [](Install& in) {
+         // Written-off values wiped, so the recomputation has work on every card.
+         in.execute("UPDATE OS SET OTPVRED = 0, P_OTPVRED = 0");
+     },
+     [](const Install& in) { return std::vector<std::string>{"recompute", in.dir, "--all"}; }, true},
+    {"depreciation-run", [](Install&) {},
+     [](const Install& in) { return std::vector<std::string>{"depreciation-run", in.dir, "--date", "31.12.2026"}; },
+     false},
+    {"mass add",
+     [](Install& in) {
+         const auto r = osAdminRun({"document", "new", in.dir, "--kind", "208", "--date", "31.12.2026"});
+         if (r.status != 0)
+             throw std::runtime_error(r.output);
+     },
+     [](const Install& in) {
+         return std::vector<std::string>{"document", "add-all", in.dir, "--document",
+                                         "208/" + std::to_string(openDocument(in))};
+     },
+     false},
+};
+
+}  // namespace
+
+TEST(Crash, KilledBatchCommandLeavesWholeCardsAndARerunFinishes)
+{
+    for (const auto& sc : kScenarios) {
+        SCOPED_TRACE(sc.name);
+        // The uninterrupted run: what every rerun must arrive at.
+        Install ref;
+        sc.prepare(ref);
+        const Snapshot before = ref.snapshot();
+        const auto t0 = steady_clock::now();
+        auto r = osAdminRun(sc.command(ref));
+        ASSERT_EQ(r.status, 0) << r.output;
+        const auto took = duration_cast<milliseconds>(steady_clock::now() - t0);
+        const Snapshot after = ref.snapshot();
+        if (sc.cardsAtomic) {
+            ASSERT_NE(before.cards, after.cards) << "the command has nothing to do";
+        }
+        std::printf("[%s] uninterrupted run %lld ms, %zu assets\n", sc.name, static_cast<long long>(took.count()),
+                    after.cards.size());
+
+        for (int seed = 1; seed <= seedCount(); ++seed) {
+            SCOPED_TRACE("seed " + std::to_string(seed));
+            Install in;
+            sc.prepare(in);
+            std::mt19937 rng(static_cast<unsigned>(seed * 7919));
+            const auto delay = milliseconds(std::uniform_int_distribution<long long>(0, took.count())(rng));
+            std::vector<std::string> argv = {"/usr/bin/env", "OS_USER=ADMIN", "OS_PASSWORD=admin123", osAdmin()};
+            for (const auto& a : sc.command(in))
+                argv.push_back(a);
+            {
+                test::ChildProcess p(argv, in.tmp.path() / "run.log");
+                ASSERT_TRUE(p.started());
+                std::this_thread::sleep_for(delay);
+                const auto status = p.stop(SIGKILL, seconds(30));
+                std::printf("[%s] seed %d: killed after %lld ms (%s)\n", sc.name, seed,
+                            static_cast<long long>(delay.count()), status ? "it had ended" : "mid-run");
+            }
+            EXPECT_EQ(in.validate(), "") << "validation after the kill";
+
+            const Snapshot mid = in.snapshot();
+            ASSERT_EQ(mid.cards.size(), after.cards.size());
+            if (sc.cardsAtomic) {
+                int done = 0;
+                for (const auto& [ib, card] : mid.cards) {
+                    const bool wasBefore = card == before.cards.at(ib), isAfter = card == after.cards.at(ib);
+                    EXPECT_TRUE(wasBefore || isAfter) << "card " << ib << " half recomputed:\n" << card;
+                    done += isAfter ? 1 : 0;
+                }
+                std::printf("[%s] seed %d: %d of %zu cards recomputed at the kill\n", sc.name, seed, done,
+                            mid.cards.size());
+            }
+
+            r = osAdminRun(sc.command(in));
+            ASSERT_EQ(r.status, 0) << "rerun: " << r.output;
+            EXPECT_TRUE(in.snapshot() == after) << "the rerun differs from the uninterrupted run";
+            EXPECT_EQ(in.validate(), "") << "validation after the rerun";
+        }
+    }
+}
+
+TEST(Crash, KilledBackupLeavesNoCopyThatIsNotWhole)
+{
+    Install in;
+    const fs::path backupDir = fs::path(in.dir) / "backup";
+    const auto t0 = steady_clock::now();
+    auto r = osAdminRun({"backup", in.dir});
+    ASSERT_EQ(r.status, 0) << r.output;
+    const auto took = duration_cast<milliseconds>(steady_clock::now() - t0);
+    auto inst = admin::Installation::open(in.dir);
+    const int alias = inst.aliases().front().id;
+
+    for (int seed = 1; seed <= seedCount() * 2; ++seed) {
+        SCOPED_TRACE("seed " + std::to_string(seed));
+        std::mt19937 rng(static_cast<unsigned>(seed * 104729));
+        const auto delay = milliseconds(std::uniform_int_distribution<long long>(0, took.count())(rng));
+        {
+            test::ChildProcess p({osAdmin(), "backup", in.dir}, in.tmp.path() / "backup.log");
+            std::this_thread::sleep_for(delay);
+            p.stop(SIGKILL, seconds(30));
+        }
+        // Every file that counts as a copy restores.
+        fb::ServiceManager svc("", "SYSDBA", inst.secret(platform::SecretStore::kSysPass));
+        int copies = 0;
+        for (const fs::path& folder : {backupDir, backupDir / "mirror"})
+            for (const auto& e : fs::directory_iterator(folder)) {
+                if (!admin::isBackupOf(e.path().filename().string(), alias))
+                    continue;
+                ++copies;
+                const std::string restored = in.tmp.file("check.fdb");
+                EXPECT_NO_THROW(svc.restore(e.path().string(), restored, true)) << e.path();
+                fs::remove(restored);
+            }
+        std::printf("[backup] seed %d: killed after %lld ms, %d copies count\n", seed,
+                    static_cast<long long>(delay.count()), copies);
+    }
+    // The next run cleans up what the kills left and makes a copy.
+    r = osAdminRun({"backup", in.dir});
+    ASSERT_EQ(r.status, 0) << r.output;
+    for (const fs::path& folder : {backupDir, backupDir / "mirror"})
+        for (const auto& e : fs::directory_iterator(folder))
+            EXPECT_NE(e.path().extension(), ".part") << e.path();
+    EXPECT_FALSE(fs::exists(backupDir / (".restore-test-" + std::to_string(alias) + ".fdb")));
+}
