@@ -326,6 +326,7 @@ TpraParametri::TpraParametri(QWidget* parent) : QDialog(parent), accountEdit_(st
             companyName_ = QString::fromStdString(fb::toText(v.at(0)).value_or("")).trimmed();
             customer_ = static_cast<int>(fb::toInt(v.at(1)).value_or(0));
         } catch (...) {
+            // A read: the company line stays empty.
         }
     }
 
@@ -803,6 +804,7 @@ void TpraParametri::buildCompanyTab()
                 cboPartner->addItem(QString::fromStdString(st.getText("NAZIV").value_or("")).trimmed(),
                                     QVariant::fromValue(static_cast<int>(st.getInt("PPID").value_or(0))));
         } catch (...) {
+            // A read: the partner list stays empty.
         }
     }
     connect(cboPartner, QOverload<int>::of(&QComboBox::activated), this, [this] {
@@ -865,7 +867,7 @@ void TpraParametri::buildCompanyTab()
                     writeAccountFollowUps(scope.transaction(), edit->account, edit->old, edit->moveStatements);
                 scope.commit();
             });
-            qryRacuni->hooks.onNewRecord = [this](db::Dataset& ds) {
+            qryRacuni->hooks.onNewRecord += [this](db::Dataset& ds) {
                 auto* c = context();
                 ds.fieldByName(QStringLiteral("PPID")).setInteger(fieldInt(qryFirma, QStringLiteral("PPID")));
                 ds.fieldByName(QStringLiteral("STANJE")).setInteger(0);
@@ -876,7 +878,7 @@ void TpraParametri::buildCompanyTab()
                 ds.fieldByName(QStringLiteral("POC_POTRAZUJE")).setInteger(0);
                 accountEdit_->old.reset();
             };
-            qryRacuni->hooks.beforePost = [this](db::Dataset& ds) {
+            qryRacuni->hooks.beforePost += [this](db::Dataset& ds) {
                 auto* c = context();
                 AccountEdit& e = *accountEdit_;
                 e.account = {};
@@ -915,11 +917,11 @@ void TpraParametri::buildCompanyTab()
                 e.account = a;
                 return true;
             };
-            qryRacuni->hooks.afterPost = [this](db::Dataset&) {
+            qryRacuni->hooks.afterPost += [this](db::Dataset&) {
                 accountEdit_->account = {};
                 QMetaObject::invokeMethod(this, [this] { openAccounts(); }, Qt::QueuedConnection);
             };
-            qryRacuni->hooks.beforeDelete = [this](db::Dataset& ds) {
+            qryRacuni->hooks.beforeDelete += [this](db::Dataset& ds) {
                 auto* c = context();
                 if (c && hasStatements(*c, {fieldText(&ds, QStringLiteral("RACUN")), fieldInt(&ds, QStringLiteral("BANKAID"))})) {
                     message(base::MessageKind::Information,
@@ -928,13 +930,13 @@ void TpraParametri::buildCompanyTab()
                 }
                 return true;
             };
-            qryRacuni->hooks.afterScroll = [this](db::Dataset& ds) {
+            qryRacuni->hooks.afterScroll += [this](db::Dataset& ds) {
                 if (ds.state() == db::DatasetState::Browse && ds.currentRow() >= 0)
                     accountEdit_->old = AccountKey{fieldText(&ds, QStringLiteral("RACUN")),
                                                    fieldInt(&ds, QStringLiteral("BANKAID"))};
                 panels_[2]->setText(fieldText(&ds, QStringLiteral("BANKAID")));
             };
-            qryRacuni->hooks.onCalcFields = [](db::Dataset& ds) {
+            qryRacuni->hooks.onCalcFields += [](db::Dataset& ds) {
                 const auto avail = availableBalance(fieldMoney(&ds, QStringLiteral("STANJE")),
                                                     fieldMoney(&ds, QStringLiteral("DOZVOLJENI_MINUS")),
                                                     fieldDate(&ds, QStringLiteral("DM_VAZI_DO")), db::workstationToday());
@@ -1099,10 +1101,10 @@ void TpraParametri::buildRatesTab()
             auto* c = context();
             return c ? c->login.currentBranch() : 0;
         };
-        qryValute->hooks.onNewRecord = [branch](db::Dataset& ds) {
+        qryValute->hooks.onNewRecord += [branch](db::Dataset& ds) {
             ds.fieldByName(QStringLiteral("EKSPID")).setInteger(branch());
         };
-        qryKursevi->hooks.onNewRecord = [this, branch](db::Dataset& ds) {
+        qryKursevi->hooks.onNewRecord += [this, branch](db::Dataset& ds) {
             ds.fieldByName(QStringLiteral("VALUTA")).setValue(currentCurrency_.toStdString());
             ds.fieldByName(QStringLiteral("DATUM")).setDate(context() ? db::serverToday(*context()) : db::workstationToday());
             ds.fieldByName(QStringLiteral("JEDODNOSA")).setInteger(1);
@@ -1118,7 +1120,7 @@ void TpraParametri::buildRatesTab()
             return true;
         };
         for (db::SqlDataset* ds : {qryValute, qryKursevi}) {
-            ds->hooks.beforePost = [ownBranch, ds](db::Dataset& d) {
+            ds->hooks.beforePost += [ownBranch, ds](db::Dataset& d) {
                 if (!ownBranch(d, QStringLiteral("Izmena podataka nije dozvoljena!")))
                     return false;
                 if (ds->objectName() == QLatin1String("qryKursevi")) {
@@ -1133,11 +1135,11 @@ void TpraParametri::buildRatesTab()
                 }
                 return true;
             };
-            ds->hooks.beforeDelete = [ownBranch](db::Dataset& d) {
+            ds->hooks.beforeDelete += [ownBranch](db::Dataset& d) {
                 return ownBranch(d, QStringLiteral("Brisanje nije dozvoljeno!"));
             };
         }
-        qryValute->hooks.afterScroll = [this](db::Dataset& ds) {
+        qryValute->hooks.afterScroll += [this](db::Dataset& ds) {
             const QString code = fieldText(&ds, QStringLiteral("VALUTA"));
             if (code != currentCurrency_) {
                 currentCurrency_ = code;
@@ -1307,6 +1309,7 @@ void TpraParametri::CancelChanges()
         if (ActiveSource && ActiveSource->isEditing())
             ActiveSource->cancel();
     } catch (...) {
+        // Cancel only drops an edit the user chose to drop.
     }
 }
 
@@ -1542,6 +1545,7 @@ void TpraParametri::showCount()
     try {
         panels_[0]->setText(QStringLiteral("slogova: %1").arg(forms::countStatementRows(*ds)));
     } catch (...) {
+        // A read: the count panel keeps its old text.
     }
 }
 
