@@ -83,6 +83,7 @@ struct Undo {
             try {
                 (*it)();
             } catch (...) {
+                // Undoing a failed step: the first failure is what is reported.
             }
         }
         std::error_code ec;

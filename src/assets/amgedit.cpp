@@ -31,7 +31,7 @@ TfrmAmortGrupEdit::TfrmAmortGrupEdit(QWidget* owner, forms::TCaller* caller) : T
         qryDetalj->setKeyFields(QStringLiteral("AMGID"));
         // Its id changes reach the assets, items and yearly rates through the
         // database's cascading keys; a group in use stays.
-        qryDetalj->hooks.beforeDelete = [](db::Dataset& ds) {
+        qryDetalj->hooks.beforeDelete += [](db::Dataset& ds) {
             auto* cx = forms::formContext();
             if (!cx)
                 return true;
@@ -48,7 +48,7 @@ TfrmAmortGrupEdit::TfrmAmortGrupEdit(QWidget* owner, forms::TCaller* caller) : T
                 return false;
             }
         };
-        qryDetalj->hooks.onNewRecord = [](db::Dataset& ds) {
+        qryDetalj->hooks.onNewRecord += [](db::Dataset& ds) {
             ds.fieldByName(QStringLiteral("STOPA")).setInteger(0);
             ds.fieldByName(QStringLiteral("FIKSNA")).setInteger(1);
         };
@@ -95,6 +95,7 @@ void TfrmAmortGrupEdit::AfterSave()
                 amg->close();
                 dm->openLookup(*amg);
             } catch (...) {
+                // A read: the lookup shows the change on its next opening.
             }
         }
     }

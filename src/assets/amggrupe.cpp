@@ -1,6 +1,8 @@
 #include "assets/amggrupe.h"
 
 #include "assets/amgedit.h"
+#include "base/failure.h"
+#include "base/interaction.h"
 #include "db/datasetsql.h"
 #include "forms/dbgrid.h"
 #include "forms/dbgridcolumn.h"
@@ -20,7 +22,7 @@ TfrmAmortGrup::TfrmAmortGrup(QWidget* owner, forms::TCaller* caller) : TpraDveTa
         qryTabela->setSelectSql(QStringLiteral("select * from AMG\nORDER BY NAZIV"));
         qryTabela->setKeyFields(QStringLiteral("AMGID"));
         qryTabela->setUpdateTable(QStringLiteral("AMG"));
-        qryTabela->hooks.onNewRecord = [](db::Dataset& ds) {
+        qryTabela->hooks.onNewRecord += [](db::Dataset& ds) {
             ds.fieldByName(QStringLiteral("STOPA")).setInteger(0);
             ds.fieldByName(QStringLiteral("FIKSNA")).setInteger(1);
         };
@@ -45,14 +47,14 @@ TfrmAmortGrup::TfrmAmortGrup(QWidget* owner, forms::TCaller* caller) : TpraDveTa
             QStringLiteral("UPDATE AMGGOD SET STOPA = :STOPA WHERE AMGID = :OLD_AMGID AND GODINA = :OLD_GODINA"));
         qryTabela2->setDeleteSql(QStringLiteral("DELETE FROM AMGGOD WHERE AMGID = :OLD_AMGID AND GODINA = :OLD_GODINA"));
         qryTabela2->setKeyFields(QStringLiteral("AMGID;GODINA"));
-        qryTabela2->hooks.onNewRecord = [this](db::Dataset& ds) {
+        qryTabela2->hooks.onNewRecord += [this](db::Dataset& ds) {
             if (qryTabela && qryTabela->currentRow() >= 0)
                 ds.fieldByName(QStringLiteral("AMGID")).setValue(qryTabela->fieldByName(QStringLiteral("AMGID")).value());
             ds.fieldByName(QStringLiteral("STOPA")).setInteger(0);
         };
         // The group's row shows what the server made of its rates.
-        qryTabela2->hooks.afterPost = [this](db::Dataset&) { rereadMaster(); };
-        qryTabela2->hooks.afterDelete = [this](db::Dataset&) { rereadMaster(); };
+        qryTabela2->hooks.afterPost += [this](db::Dataset&) { rereadMaster(); };
+        qryTabela2->hooks.afterDelete += [this](db::Dataset&) { rereadMaster(); };
     }
     dbgTabela2->addColumn(QStringLiteral("GODINA"), QStringLiteral("Godina"));
     dbgTabela2->addColumn(QStringLiteral("STOPA"), QStringLiteral("Stopa"));
@@ -67,7 +69,8 @@ TfrmAmortGrup::TfrmAmortGrup(QWidget* owner, forms::TCaller* caller) : TpraDveTa
         else if (qryTabela2 && qryTabela2->isActive()) {
             try {
                 qryTabela2->append();
-            } catch (...) {
+            } catch (const std::exception& e) {
+                base::reportFailure("new rate row", e);
             }
         }
     });
@@ -100,6 +103,7 @@ void TfrmAmortGrup::rereadMaster()
         if (qryTabela && qryTabela->isActive() && qryTabela->currentRow() >= 0)
             qryTabela->refreshRecord();
     } catch (...) {
+        // A read: the row shows its old values until the next refresh.
     }
 }
 

@@ -7,6 +7,7 @@
 #include "assets/core/classificationids.h"
 #include "db/connections.h"
 #include "db/datamodule.h"
+#include "base/failure.h"
 #include "base/interaction.h"
 #include "db/datasetsql.h"
 #include "forms/dbgrid.h"
@@ -29,6 +30,7 @@ TfrmPoreskeAG::TfrmPoreskeAG(QWidget* owner, forms::TCaller* caller) : TpraTabel
             installTaxGroupRules(pam, dm->connections().work());
             setDataset(&pam);
         } catch (...) {
+            // No lookup: the window opens empty, nothing is lost.
         }
     }
     dbgTabela->addColumn(QStringLiteral("AMGPID"), QStringLiteral("ID"));
@@ -41,7 +43,8 @@ TfrmPoreskeAG::TfrmPoreskeAG(QWidget* owner, forms::TCaller* caller) : TpraTabel
         if (dsTabela() && dsTabela()->isActive() && SaveChanges(false)) {
             try {
                 dsTabela()->append();
-            } catch (...) {
+            } catch (const std::exception& e) {
+                base::reportFailure("new tax group", e);
             }
         }
     });
@@ -50,10 +53,14 @@ TfrmPoreskeAG::TfrmPoreskeAG(QWidget* owner, forms::TCaller* caller) : TpraTabel
 
 void installTaxGroupRules(db::SqlDataset& groups, db::Connection& work)
 {
+    // The lookup is shared and outlives the window: its rules go on once.
+    if (groups.property("taxGroupRules").toBool())
+        return;
+    groups.setProperty("taxGroupRules", true);
     // The id being changed by the post under way: the references move in the
     // same transaction as the group's row.
     auto renamed = std::make_shared<std::optional<std::pair<std::string, std::string>>>();
-    groups.hooks.beforePost = [renamed](db::Dataset& d) {
+    groups.hooks.beforePost += [renamed](db::Dataset& d) {
         renamed->reset();
         db::Field& id = d.fieldByName(QStringLiteral("AMGPID"));
         if (d.state() == db::DatasetState::Edit && id.isChanged())
@@ -70,7 +77,7 @@ void installTaxGroupRules(db::SqlDataset& groups, db::Connection& work)
             moveTaxGroupReferences(scope.transaction(), pending->first, pending->second);
         scope.commit();
     });
-    groups.hooks.beforeDelete = [&work](db::Dataset& d) {
+    groups.hooks.beforeDelete += [&work](db::Dataset& d) {
         try {
             const auto why =
                 taxGroupInUse(work.current(), d.fieldByName(QStringLiteral("AMGPID")).asString().toStdString());
@@ -100,6 +107,7 @@ bool TfrmPoreskeAG::OpenData()
         try {
             dsTabela()->open();
         } catch (...) {
+            // A read: the shared lookup opens again with the next window.
         }
     }
     return TpraTabela::OpenData();

@@ -20,6 +20,7 @@
 #include "db/datamodule.h"
 #include "db/datasetsql.h"
 #include "db/numbering.h"
+#include "base/failure.h"
 #include "base/interaction.h"
 #include "fb/statement.h"
 #include "fb/transaction.h"
@@ -96,7 +97,7 @@ TfrmGrupaEdit::TfrmGrupaEdit(QWidget* owner, forms::TCaller* caller) : TpraEdit(
         qryDetalj->setUpdateSql(QStringLiteral("UPDATE GRUPA SET ") + sets.join(QStringLiteral(", ")) +
                                 QStringLiteral(" WHERE GRUPAID = :OLD_GRUPAID"));
         qryDetalj->setDeleteSql(QStringLiteral("DELETE FROM GRUPA WHERE GRUPAID = :OLD_GRUPAID"));
-        qryDetalj->hooks.onNewRecord = [](db::Dataset& ds) {
+        qryDetalj->hooks.onNewRecord += [](db::Dataset& ds) {
             ds.fieldByName(QStringLiteral("VRSTA")).setInteger(1);
             ds.fieldByName(QStringLiteral("CENAPODIM")).setInteger(0);
             ds.fieldByName(QStringLiteral("NIKADPOPUST")).setInteger(0);
@@ -246,10 +247,10 @@ void TfrmGrupaEdit::buildPages()
         qryPodgrupe->setSelectSql(QStringLiteral("SELECT * FROM PODGRUPA\nWHERE GRUPAID = :GRUPAID\nORDER BY NAZIV"));
         qryPodgrupe->setKeyFields(QStringLiteral("GRUPAID;PODGRUPAID"));
         qryPodgrupe->setUpdateTable(QStringLiteral("PODGRUPA"));
-        qryPodgrupe->hooks.onNewRecord = [this](db::Dataset& ds) {
+        qryPodgrupe->hooks.onNewRecord += [this](db::Dataset& ds) {
             ds.fieldByName(QStringLiteral("GRUPAID")).setString(groupId());
         };
-        qryPodgrupe->hooks.beforePost = [](db::Dataset& ds) {
+        qryPodgrupe->hooks.beforePost += [](db::Dataset& ds) {
             if (ds.state() == db::DatasetState::Insert) {
                 if (auto* cx = forms::formContext()) {
                     const std::int64_t id = db::nextNumber(*cx, "podgrupaid", db::Db::Work, 1);
@@ -277,7 +278,7 @@ void TfrmGrupaEdit::buildPages()
             "DELETE FROM ANALITIKA WHERE SIFID = :OLD_SIFID AND ID = :OLD_ID AND KONTO = :OLD_KONTO"));
         qryAnalitika->setKeyFields(QStringLiteral("SIFID;ID;KONTO"));
         qryAnalitika->setRefreshAfterPost(false);
-        qryAnalitika->hooks.onNewRecord = [this](db::Dataset& ds) {
+        qryAnalitika->hooks.onNewRecord += [this](db::Dataset& ds) {
             ds.fieldByName(QStringLiteral("SIFID")).setInteger(2);
             ds.fieldByName(QStringLiteral("ID")).setString(groupId());
         };
@@ -295,7 +296,8 @@ void TfrmGrupaEdit::buildPages()
                 if (!qryAnalitika->isEditing())
                     qryAnalitika->edit();
                 qryAnalitika->fieldByName(QStringLiteral("KONTO")).setString(picker.chosenKonto);
-            } catch (...) {
+            } catch (const std::exception& e) {
+                base::reportFailure("picked account", e);
             }
         });
     }
@@ -303,7 +305,7 @@ void TfrmGrupaEdit::buildPages()
         qryZaposleni->setSelectSql(QStringLiteral("SELECT * FROM ZAPGRUPA\nWHERE GRUPAID = :GRUPAID"));
         qryZaposleni->setKeyFields(QStringLiteral("GRUPAID;ZAPID"));
         qryZaposleni->setUpdateTable(QStringLiteral("ZAPGRUPA"));
-        qryZaposleni->hooks.onNewRecord = [this](db::Dataset& ds) {
+        qryZaposleni->hooks.onNewRecord += [this](db::Dataset& ds) {
             ds.fieldByName(QStringLiteral("GRUPAID")).setString(groupId());
         };
         dbgZaposleni->setDataset(qryZaposleni);
@@ -455,6 +457,7 @@ void TfrmGrupaEdit::loadPage(int index)
                 dbgZaposleni->column(0).setPickList(names);
                 dbgZaposleni->column(0).setPickValues(ids);
             } catch (...) {
+                // A read: the employee column shows numbers instead of names.
             }
         }
         reopen(qryZaposleni, "GRUPAID", true);
@@ -480,7 +483,6 @@ void TfrmGrupaEdit::gridCommand(int command)
     db::SqlDataset* ds = pageDataset();
     if (!ds || !ds->isActive() || groupId().isEmpty())
         return;
-    // Errors of these commands are not reported.
     try {
         switch (command) {
         case kGridNew:
@@ -499,7 +501,8 @@ void TfrmGrupaEdit::gridCommand(int command)
                 ds->remove();
             break;
         }
-    } catch (...) {
+    } catch (const std::exception& e) {
+        base::reportFailure("group page command", e);
     }
 }
 
@@ -630,6 +633,7 @@ void TfrmGrupaEdit::moveToChosenGroup()
             if (list->isActive() && list->currentRow() >= 0)
                 list->refreshRecord();
         } catch (...) {
+            // A read: the list row shows its old values until the next refresh.
         }
     }
     loadPage(PageControl->currentIndex());

@@ -5,6 +5,8 @@
 #include <QVBoxLayout>
 
 #include "assets/grupaedit.h"
+#include "base/failure.h"
+#include "base/interaction.h"
 #include "db/datamodule.h"
 #include "db/datasetsql.h"
 #include "db/numbering.h"
@@ -82,13 +84,13 @@ TfrmGrupe::TfrmGrupe(QWidget* owner, forms::TCaller* caller) : TpraDveTabele(own
         qryTabela2->setDeleteSql(
             QStringLiteral("DELETE FROM PODGRUPA WHERE GRUPAID = :OLD_GRUPAID AND PODGRUPAID = :OLD_PODGRUPAID"));
         qryTabela2->setKeyFields(QStringLiteral("GRUPAID;PODGRUPAID"));
-        qryTabela2->hooks.onNewRecord = [this](db::Dataset& ds) {
+        qryTabela2->hooks.onNewRecord += [this](db::Dataset& ds) {
             if (qryTabela && qryTabela->currentRow() >= 0)
                 ds.fieldByName(QStringLiteral("GRUPAID"))
                     .setValue(qryTabela->fieldByName(QStringLiteral("GRUPAID")).value());
         };
         // The subgroup's number comes from the counter, never from the user.
-        qryTabela2->hooks.beforePost = [](db::Dataset& ds) {
+        qryTabela2->hooks.beforePost += [](db::Dataset& ds) {
             if (ds.state() != db::DatasetState::Insert)
                 return true;
             auto* cx = forms::formContext();
@@ -193,7 +195,8 @@ void TfrmGrupe::newRecord()
         if (qryTabela2 && qryTabela2->isActive() && qryTabela && qryTabela->currentRow() >= 0) {
             try {
                 qryTabela2->append();
-            } catch (...) {
+            } catch (const std::exception& e) {
+                base::reportFailure("new subgroup", e);
             }
         }
         return;

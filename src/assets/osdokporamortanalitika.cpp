@@ -65,7 +65,7 @@ TPorAmortAnalitika::TPorAmortAnalitika(QWidget* parent) : QWidget(parent)
         db::Field& amort = qryAnalitika->addCalculatedField(QStringLiteral("AMORTIZACIJA"), db::FieldType::Decimal, 0, 2);
         amort.setLabel(QStringLiteral("Amortizacija"));
         amort.setDisplayFormat(kAmount);
-        qryAnalitika->hooks.onCalcFields = [this](db::Dataset&) { calculate(); };
+        qryAnalitika->hooks.onCalcFields += [this](db::Dataset&) { calculate(); };
         for (const char* name : {"IB", "NAZIV", "KOM", "NABVRED", "DATNAB", "DANA", "AMORTIZACIJA"}) {
             const QString n = QString::fromLatin1(name);
             dbgAnalitika->addColumn(n, qryAnalitika->fieldByName(n).label());

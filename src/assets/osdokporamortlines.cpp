@@ -89,7 +89,7 @@ void setUp(db::SqlDataset& lines, forms::DbGrid& grid)
     lines.defineField(QStringLiteral("STOPA1")).setVisible(false);
     lines.setUpdateTable(kTable);
     lines.setKeyFields(kKeyFields);
-    lines.hooks.onCalcFields = calculate;
+    lines.hooks.onCalcFields += calculate;
 }
 
 bool fillDepreciation(db::DbContext& cx, db::Dataset& lines, std::optional<fb::Date> date, PeriodMode mode)

@@ -11,6 +11,7 @@
 #include "db/datasetsql.h"
 #include "db/dbcontext.h"
 #include "db/dbfunctions.h"
+#include "base/failure.h"
 #include "base/interaction.h"
 #include "fb/error.h"
 #include "fb/statement.h"
@@ -82,7 +83,7 @@ TfrmOsEdit::TfrmOsEdit(QWidget* owner, forms::TCaller* caller) : TpraEdit(owner,
         qryDetalj->setUpdateSql(QString::fromLatin1(kUpdate));
         qryDetalj->setDeleteSql(QString::fromLatin1(kDelete));
         qryDetalj->setKeyFields(QStringLiteral("IB"));
-        qryDetalj->hooks.onNewRecord = [](db::Dataset& d) {
+        qryDetalj->hooks.onNewRecord += [](db::Dataset& d) {
             for (const char* name : {"KOM", "NABVRED", "OTPVRED", "P_OTPVRED", "AMORTIZOVAN", "RASHODOVAN", "KOMRASHOD"})
                 d.fieldByName(QString::fromLatin1(name)).setInteger(0);
             if (auto* cx = forms::formContext(); cx && cx->db.work().connected())
@@ -415,7 +416,9 @@ bool TfrmOsEdit::SaveChanges(bool silent)
     const bool inserting = qryDetalj->state() == db::DatasetState::Insert;
     try {
         takeGroupTaxGroup(true);
-    } catch (const std::exception&) {
+    } catch (const std::exception& e) {
+        // The asset is saved without its group's tax group: say so.
+        base::reportFailure("tax group of the asset's group", e);
     }
     if (inserting && mode_ == NewIbMode::Any && !numberFailed_ && !autoNumbered_ && !assignNumber())
         return false;

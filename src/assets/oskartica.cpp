@@ -101,6 +101,7 @@ QString assetName(db::DbContext& cx, const QString& ib)
         if (v)
             return QString::fromStdString(fb::toText(*v).value_or(std::string()));
     } catch (const std::exception&) {
+        // A read: the card shows no name.
     }
     return {};
 }
@@ -183,7 +184,7 @@ TfrmOSKartica::TfrmOSKartica(QWidget* owner, forms::TCaller* caller) : TpraTabel
             if (c.colour)
                 column.setColor(*c.colour);
         }
-        qryKart->hooks.onCalcFields = calculateRow;
+        qryKart->hooks.onCalcFields += calculateRow;
         setDataset(qryKart);
     }
     setDetailHandler([this] { btnDetailClick(); });

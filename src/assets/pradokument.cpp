@@ -6,7 +6,6 @@
 #include <QComboBox>
 #include <QDateEdit>
 #include <QDockWidget>
-#include <QEventLoop>
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -26,6 +25,7 @@
 #include "platform/settings.h"
 #include "base/interaction.h"
 #include "forms/dbgrid.h"
+#include "forms/formkit.h"
 #include "forms/pratabelaenv.h"
 
 namespace os::assets {
@@ -741,12 +741,7 @@ int TpraDokument::OpenDocument(int kind, std::int64_t number, std::optional<std:
 
 int TpraDokument::runModal()
 {
-    setWindowModality(Qt::ApplicationModal);
-    show();
-    QEventLoop loop;
-    loop_ = &loop;
-    if (isVisible())
-        loop.exec();
+    forms::runModal(*this);
     const std::int64_t shown = currentNumber();
     return shown >= 0 ? static_cast<int>(shown) : -1;
 }
@@ -779,8 +774,6 @@ void TpraDokument::closeEvent(QCloseEvent* event)
     if (card_)
         card_->close();
     QMainWindow::closeEvent(event);
-    if (loop_)
-        loop_->quit();
 }
 
 // ---------------------------------------------------------------- settings

@@ -17,7 +17,6 @@ class QAction;
 class QComboBox;
 class QDateEdit;
 class QDockWidget;
-class QEventLoop;
 class QLabel;
 class QLineEdit;
 class QMenu;
@@ -30,6 +29,7 @@ class SqlDataset;
 }  // namespace os::db
 
 namespace os::forms {
+class ActionToolbar;
 class DbGrid;
 }
 
@@ -62,77 +62,9 @@ struct DocumentLayout {
     bool captionAfterAdd = false; // "Pocetno stanje br. ..." after a picked item
 };
 
-// The window of one asset document: its header (an OSDOK row), its items
-// (OSKART rows) and the commands on both. Opened modally for one kind.
-//
-// A window whose lines are not OSKART items (the tax depreciation document)
-// derives from it and replaces the item part through the protected hooks
-// below; everything about the header, navigation, rights and locking stays.
-class TpraDokument : public QMainWindow, public AssetDocumentHost {
-    Q_OBJECT
-
-public:
-    // The number that means "the kind's newest document".
-    static constexpr int kNewest = -909;
-    // ReloadItems positions.
-    static constexpr int kKeepItem = 0;
-    static constexpr int kLastItem = -909;
-    static constexpr int kNoItem = -1;
-
-    // Header modes of ApplyDocumentMode.
-    enum DocumentMode { ModeEditable = 0, ModeReadOnly = 1, ModeReversed = 2, ModeLocked = 3 };
-
-    explicit TpraDokument(DocumentLayout layout, QWidget* parent = nullptr);
-    ~TpraDokument() override;
-
-    // ---- The operations of the document window ----
-    virtual void ItemColumnExit() {}
-    virtual int RefreshDocument(bool reloadItems);
-    // True when nothing was found.
-    virtual bool LoadDocument(std::int64_t number, bool closeItems, std::int64_t itemToSelect);
-    // 0 saved (or nothing to save), 7 date in the locked period, 99 failed.
-    virtual int SaveHeader();
-    virtual int CheckHeaderDate();
-    virtual int ReloadItemsSorted();
-    virtual int ReloadItems(int position);
-    virtual void ShowItemCount(int count);
-    virtual void ApplyDocumentMode(int mode, bool recolour);
-    virtual void AfterLoad() {}
-    virtual void BeforeNavigate() {}
-    // Shows the window modally on a document (kNewest: the newest) and
-    // selects an item; returns the number shown when it closed, or -1.
-    virtual int OpenDocument(int kind, std::int64_t number, std::optional<std::int64_t> itemToSelect = {});
-    virtual int OpenNewDocument(int kind);
-
-    // ---- AssetDocumentHost ----
-    QWidget* documentWindow() override { return this; }
-    int documentKind() const override { return layout_.kind; }
-    std::int64_t documentNumber() const override;
-    std::optional<fb::Date> documentDate() const override;
-    db::Dataset* itemsDataset() override;
-    forms::DbGrid* itemsGrid() override { return dbgStavke; }
-    QAction* refreshAction() override { return btnOsvezi; }
-    int VetoNewItem() override { return 0; }
-    void itemAdded(std::int64_t oskartid) override;
-    void setDocumentCaption(const QString& caption) override;
-
-    // Prepares the datasets for the kind and loads a document without
-    // showing the window (OpenDocument does this, then shows it).
-    void Prepare(int kind, std::int64_t number, std::optional<std::int64_t> itemToSelect = {});
-    const DocumentLayout& layout() const { return layout_; }
-    QString settingsKey() const;
-
-    // The leave check: true when the window may move on (nothing pending,
-    // or the pending changes were saved or dropped as the user chose).
-    bool CanLeave();
-    // "Stampa dokumenta": the rights to print this document, then the
-    // document print window. False when refused or nothing to print.
-    bool PrintDocument();
-    // Whether the shown header is locked (FLAG 1).
-    bool isLocked() const;
-    // The texts of the status panels (0 item count, 1 edit state, 2 marking).
-    QString panelText(int panel) const;
-
+// The named components of the document window, in one place. Their names
+// are the historic ones: stored grid layouts and settings are keyed by them.
+struct TpraDokumentComponents {
     // ---- Datasets ----
     db::SqlDataset* qryVrstaDok = nullptr;
     db::SqlDataset* qryListaDok = nullptr;
@@ -230,6 +162,84 @@ public:
     QAction* mnuObrisiObelezene = nullptr;
     QAction* mnuPodesavanjeKolona = nullptr;
 
+    // The statuses of the shown document.
+    QAction* mnuDodajStatuse = nullptr;   // "Dodaj sve nepostojece statuse za ovu vrstu dokumenta"
+    QAction* mnuBrisiStatuse = nullptr;   // "Brisi sve statuse ovog dokumenta"
+    QAction* btnBrisiStatus = nullptr;    // "Brisanje" of one status row
+};
+
+// The window of one asset document: its header (an OSDOK row), its items
+// (OSKART rows) and the commands on both. Opened modally for one kind.
+//
+// A window whose lines are not OSKART items (the tax depreciation document)
+// derives from it and replaces the item part through the protected hooks
+// below; everything about the header, navigation, rights and locking stays.
+class TpraDokument : public QMainWindow, public AssetDocumentHost, public TpraDokumentComponents {
+    Q_OBJECT
+
+public:
+    using Components = TpraDokumentComponents;
+    // The number that means "the kind's newest document".
+    static constexpr int kNewest = -909;
+    // ReloadItems positions.
+    static constexpr int kKeepItem = 0;
+    static constexpr int kLastItem = -909;
+    static constexpr int kNoItem = -1;
+
+    // Header modes of ApplyDocumentMode.
+    enum DocumentMode { ModeEditable = 0, ModeReadOnly = 1, ModeReversed = 2, ModeLocked = 3 };
+
+    explicit TpraDokument(DocumentLayout layout, QWidget* parent = nullptr);
+    ~TpraDokument() override;
+
+    // ---- The operations of the document window ----
+    virtual void ItemColumnExit() {}
+    virtual int RefreshDocument(bool reloadItems);
+    // True when nothing was found.
+    virtual bool LoadDocument(std::int64_t number, bool closeItems, std::int64_t itemToSelect);
+    // 0 saved (or nothing to save), 7 date in the locked period, 99 failed.
+    virtual int SaveHeader();
+    virtual int CheckHeaderDate();
+    virtual int ReloadItemsSorted();
+    virtual int ReloadItems(int position);
+    virtual void ShowItemCount(int count);
+    virtual void ApplyDocumentMode(int mode, bool recolour);
+    virtual void AfterLoad() {}
+    virtual void BeforeNavigate() {}
+    // Shows the window modally on a document (kNewest: the newest) and
+    // selects an item; returns the number shown when it closed, or -1.
+    virtual int OpenDocument(int kind, std::int64_t number, std::optional<std::int64_t> itemToSelect = {});
+    virtual int OpenNewDocument(int kind);
+
+    // ---- AssetDocumentHost ----
+    QWidget* documentWindow() override { return this; }
+    int documentKind() const override { return layout_.kind; }
+    std::int64_t documentNumber() const override;
+    std::optional<fb::Date> documentDate() const override;
+    db::Dataset* itemsDataset() override;
+    forms::DbGrid* itemsGrid() override { return dbgStavke; }
+    QAction* refreshAction() override { return btnOsvezi; }
+    int VetoNewItem() override { return 0; }
+    void itemAdded(std::int64_t oskartid) override;
+    void setDocumentCaption(const QString& caption) override;
+
+    // Prepares the datasets for the kind and loads a document without
+    // showing the window (OpenDocument does this, then shows it).
+    void Prepare(int kind, std::int64_t number, std::optional<std::int64_t> itemToSelect = {});
+    const DocumentLayout& layout() const { return layout_; }
+    QString settingsKey() const;
+
+    // The leave check: true when the window may move on (nothing pending,
+    // or the pending changes were saved or dropped as the user chose).
+    bool CanLeave();
+    // "Stampa dokumenta": the rights to print this document, then the
+    // document print window. False when refused or nothing to print.
+    bool PrintDocument();
+    // Whether the shown header is locked (FLAG 1).
+    bool isLocked() const;
+    // The texts of the status panels (0 item count, 1 edit state, 2 marking).
+    QString panelText(int panel) const;
+
     // ---- Command handlers (the commands run them; tests call them too) ----
     void NoviClick();
     void OdustaniClick();
@@ -254,9 +264,6 @@ public:
     int sortColumn() const { return sortColumn_; }
 
     // The statuses of the shown document.
-    QAction* mnuDodajStatuse = nullptr;   // "Dodaj sve nepostojece statuse za ovu vrstu dokumenta"
-    QAction* mnuBrisiStatuse = nullptr;   // "Brisi sve statuse ovog dokumenta"
-    QAction* btnBrisiStatus = nullptr;    // "Brisanje" of one status row
     void AddMissingStatuses();
     void DeleteAllStatuses();
     void DeleteStatus();
@@ -377,8 +384,7 @@ private:
     QLabel* panels_[3] = {};
     QPointer<TfrmOsEdit> detail_;
     QPointer<QWidget> card_;
-    QPointer<QEventLoop> loop_;
-    std::vector<QAction*> toolbarCopies_;
+    forms::ActionToolbar* actionToolbar_ = nullptr;
 };
 
 }  // namespace os::assets

@@ -16,25 +16,18 @@
 #include "db/datasetsql.h"
 #include "platform/settings.h"
 #include "base/interaction.h"
+#include "forms/actiontoolbar.h"
 #include "forms/columnsettingsdialog.h"
 #include "forms/dbgrid.h"
+#include "forms/formkit.h"
 #include "reports/exportwindows.h"
 #include "shell/windowregistry.h"
 
 namespace os::assets {
 
-namespace {
+using forms::makeAction;
 
-QAction* command(QObject* owner, const char* name, const QString& caption, const QKeySequence& key = {})
-{
-    auto* a = new QAction(caption, owner);
-    a->setObjectName(QString::fromLatin1(name));
-    if (!key.isEmpty()) {
-        a->setShortcut(key);
-        a->setShortcutContext(Qt::WindowShortcut);
-    }
-    return a;
-}
+namespace {
 
 void hideCommand(QAction* a)
 {
@@ -47,74 +40,74 @@ void hideCommand(QAction* a)
 void TpraDokument::createCommands()
 {
     // ---- Document ----
-    btnNovi = command(this, "btnNovi", QStringLiteral("Novi"), Qt::Key_Insert);
-    btnSnimi = command(this, "btnSnimi", QStringLiteral("Snimi"), Qt::Key_F10);
+    btnNovi = makeAction(this, "btnNovi", QStringLiteral("Novi"), Qt::Key_Insert);
+    btnSnimi = makeAction(this, "btnSnimi", QStringLiteral("Snimi"), Qt::Key_F10);
     btnSnimi->setToolTip(QStringLiteral("Snimanje podataka"));
-    btnOdustani = command(this, "btnOdustani", QStringLiteral("Odustani"));
+    btnOdustani = makeAction(this, "btnOdustani", QStringLiteral("Odustani"));
     btnOdustani->setToolTip(QStringLiteral("Odustajanje od izmena"));
-    btnPrvi = command(this, "btnPrvi", QStringLiteral("Prvi slog"), Qt::Key_F5);
-    btnPrethodni = command(this, "btnPrethodni", QStringLiteral("Prethodni slog"), Qt::Key_F6);
-    btnSledeci = command(this, "btnSledeci", QStringLiteral("Sledeci slog"), Qt::Key_F7);
-    btnPoslednji = command(this, "btnPoslednji", QStringLiteral("Poslednji slog"), Qt::Key_F8);
-    btnOsvezi = command(this, "btnOsvezi", QStringLiteral("Osvezi aktivni slog"), Qt::Key_F2);
+    btnPrvi = makeAction(this, "btnPrvi", QStringLiteral("Prvi slog"), Qt::Key_F5);
+    btnPrethodni = makeAction(this, "btnPrethodni", QStringLiteral("Prethodni slog"), Qt::Key_F6);
+    btnSledeci = makeAction(this, "btnSledeci", QStringLiteral("Sledeci slog"), Qt::Key_F7);
+    btnPoslednji = makeAction(this, "btnPoslednji", QStringLiteral("Poslednji slog"), Qt::Key_F8);
+    btnOsvezi = makeAction(this, "btnOsvezi", QStringLiteral("Osvezi aktivni slog"), Qt::Key_F2);
     btnOsvezi->setToolTip(QStringLiteral("Osvezi"));
-    btnInfo = command(this, "btnInfo", QStringLiteral("Info"), Qt::Key_F3);
+    btnInfo = makeAction(this, "btnInfo", QStringLiteral("Info"), Qt::Key_F3);
     btnInfo->setToolTip(QStringLiteral("O dokumentu..."));
-    btnZakljucaj = command(this, "btnZakljucaj", QStringLiteral("Zakljucaj/otkljucaj dokument"));
+    btnZakljucaj = makeAction(this, "btnZakljucaj", QStringLiteral("Zakljucaj/otkljucaj dokument"));
     btnZakljucaj->setCheckable(true);
-    btnKomentar = command(this, "btnKomentar", QStringLiteral("Komentar"));
-    btnIntKomentar = command(this, "btnIntKomentar", QStringLiteral("Interni komentar"));
-    btnStampa = command(this, "btnStampa", QStringLiteral("Stampa dokumenta"), Qt::Key_F4);
-    mnuStampaMeni = command(this, "mnuStampaMeni", QStringLiteral("Stampa..."), Qt::CTRL | Qt::SHIFT | Qt::Key_P);
-    mnuPregledPreStampe = command(this, "mnuPregledPreStampe", QStringLiteral("Pregled pre stampe"));
-    mnuStampajDokument = command(this, "mnuStampajDokument", QStringLiteral("Stampaj dokument"));
+    btnKomentar = makeAction(this, "btnKomentar", QStringLiteral("Komentar"));
+    btnIntKomentar = makeAction(this, "btnIntKomentar", QStringLiteral("Interni komentar"));
+    btnStampa = makeAction(this, "btnStampa", QStringLiteral("Stampa dokumenta"), Qt::Key_F4);
+    mnuStampaMeni = makeAction(this, "mnuStampaMeni", QStringLiteral("Stampa..."), Qt::CTRL | Qt::SHIFT | Qt::Key_P);
+    mnuPregledPreStampe = makeAction(this, "mnuPregledPreStampe", QStringLiteral("Pregled pre stampe"));
+    mnuStampajDokument = makeAction(this, "mnuStampajDokument", QStringLiteral("Stampaj dokument"));
     mnuStampa = new QMenu(QStringLiteral("Stampa"), this);
     mnuStampa->setObjectName(QStringLiteral("mnuStampa"));
     mnuStampa->addAction(mnuPregledPreStampe);
     mnuStampa->addAction(mnuStampajDokument);
-    btnStorno = command(this, "btnStorno", QStringLiteral("Storniranje dokumenta"));
-    btnZatvori = command(this, "btnZatvori", QStringLiteral("Zatvori"));
-    mnuDodajViseStavki = command(this, "mnuDodajViseStavki", QStringLiteral("Dodaj vise stavki"));
-    mnuSrediSveKartice = command(this, "mnuSrediSveKartice", QStringLiteral("Sredi sve kartice"));
-    mnuPresaberi = command(this, "mnuPresaberi", QStringLiteral("Presaberi dokument"));
-    mnuPrikaziBrojSlogova = command(this, "mnuPrikaziBrojSlogova", QStringLiteral("Prikazi broj slogova"));
+    btnStorno = makeAction(this, "btnStorno", QStringLiteral("Storniranje dokumenta"));
+    btnZatvori = makeAction(this, "btnZatvori", QStringLiteral("Zatvori"));
+    mnuDodajViseStavki = makeAction(this, "mnuDodajViseStavki", QStringLiteral("Dodaj vise stavki"));
+    mnuSrediSveKartice = makeAction(this, "mnuSrediSveKartice", QStringLiteral("Sredi sve kartice"));
+    mnuPresaberi = makeAction(this, "mnuPresaberi", QStringLiteral("Presaberi dokument"));
+    mnuPrikaziBrojSlogova = makeAction(this, "mnuPrikaziBrojSlogova", QStringLiteral("Prikazi broj slogova"));
     mnuPrikaziBrojSlogova->setCheckable(true);
-    mnuPrikaziKomentar = command(this, "mnuPrikaziKomentar", QStringLiteral("Prikazi komentar"));
-    mnuPrikaziStatuse = command(this, "mnuPrikaziStatuse", QStringLiteral("Prikazi statuse dokumenta"));
+    mnuPrikaziKomentar = makeAction(this, "mnuPrikaziKomentar", QStringLiteral("Prikazi komentar"));
+    mnuPrikaziStatuse = makeAction(this, "mnuPrikaziStatuse", QStringLiteral("Prikazi statuse dokumenta"));
     mnuPrikaziStatuse->setCheckable(true);
-    mnuPrikaziInOut = command(this, "mnuPrikaziInOut", QStringLiteral("nastao/pretvoren/ponovo otvori"));
+    mnuPrikaziInOut = makeAction(this, "mnuPrikaziInOut", QStringLiteral("nastao/pretvoren/ponovo otvori"));
     mnuPrikaziInOut->setCheckable(true);
-    mnuPrikaziVrstu = command(this, "mnuPrikaziVrstu", QStringLiteral("Prikazi o vrsti dokumenta"));
-    mnuPosaljiEmail = command(this, "mnuPosaljiEmail", QStringLiteral("Posalji e-mail..."));
-    mnuSkloniZaglavlje = command(this, "mnuSkloniZaglavlje", QStringLiteral("Skloni zaglavlje"), Qt::SHIFT | Qt::Key_F9);
+    mnuPrikaziVrstu = makeAction(this, "mnuPrikaziVrstu", QStringLiteral("Prikazi o vrsti dokumenta"));
+    mnuPosaljiEmail = makeAction(this, "mnuPosaljiEmail", QStringLiteral("Posalji e-mail..."));
+    mnuSkloniZaglavlje = makeAction(this, "mnuSkloniZaglavlje", QStringLiteral("Skloni zaglavlje"), Qt::SHIFT | Qt::Key_F9);
     mnuSkloniZaglavlje->setCheckable(true);
-    mnuPredjiNaStavke = command(this, "mnuPredjiNaStavke", QStringLiteral("Predji na stavke"), Qt::CTRL | Qt::Key_S);
-    mnuTraziDokument = command(this, "mnuTraziDokument", QStringLiteral("Trazi dokument"), Qt::CTRL | Qt::Key_T);
-    mnuTraziStavku = command(this, "mnuTraziStavku", QStringLiteral("Trazi stavku"), Qt::CTRL | Qt::Key_F);
-    mnuExcel = command(this, "mnuExcel", QStringLiteral("Prebaci u Microsoft Excel..."));
-    mnuPrikaci = command(this, "mnuPrikaci", QStringLiteral("Prikaci uz e-mail..."));
+    mnuPredjiNaStavke = makeAction(this, "mnuPredjiNaStavke", QStringLiteral("Predji na stavke"), Qt::CTRL | Qt::Key_S);
+    mnuTraziDokument = makeAction(this, "mnuTraziDokument", QStringLiteral("Trazi dokument"), Qt::CTRL | Qt::Key_T);
+    mnuTraziStavku = makeAction(this, "mnuTraziStavku", QStringLiteral("Trazi stavku"), Qt::CTRL | Qt::Key_F);
+    mnuExcel = makeAction(this, "mnuExcel", QStringLiteral("Prebaci u Microsoft Excel..."));
+    mnuPrikaci = makeAction(this, "mnuPrikaci", QStringLiteral("Prikaci uz e-mail..."));
 
     // ---- Items ----
-    btnNovaStavka = command(this, "btnNovaStavka", QStringLiteral("Nova stavka"), Qt::CTRL | Qt::Key_Return);
-    btnSnimiStavku = command(this, "btnSnimiStavku", QStringLiteral("Snimanje podataka"));
-    btnOdustaniStavka = command(this, "btnOdustaniStavka", QStringLiteral("Odustajanje od izmena"));
-    btnBrisanje = command(this, "btnBrisanje", QStringLiteral("Brisanje"), Qt::CTRL | Qt::Key_Delete);
-    btnBrisanjeSvih = command(this, "btnBrisanjeSvih", QStringLiteral("Brisanje svih stavki"));
-    btnDetaljno = command(this, "btnDetaljno", QStringLiteral("Detaljan pregled"));
-    btnKartica = command(this, "btnKartica", QStringLiteral("Kartica osnovnog sredstva"), Qt::CTRL | Qt::Key_K);
+    btnNovaStavka = makeAction(this, "btnNovaStavka", QStringLiteral("Nova stavka"), Qt::CTRL | Qt::Key_Return);
+    btnSnimiStavku = makeAction(this, "btnSnimiStavku", QStringLiteral("Snimanje podataka"));
+    btnOdustaniStavka = makeAction(this, "btnOdustaniStavka", QStringLiteral("Odustajanje od izmena"));
+    btnBrisanje = makeAction(this, "btnBrisanje", QStringLiteral("Brisanje"), Qt::CTRL | Qt::Key_Delete);
+    btnBrisanjeSvih = makeAction(this, "btnBrisanjeSvih", QStringLiteral("Brisanje svih stavki"));
+    btnDetaljno = makeAction(this, "btnDetaljno", QStringLiteral("Detaljan pregled"));
+    btnKartica = makeAction(this, "btnKartica", QStringLiteral("Kartica osnovnog sredstva"), Qt::CTRL | Qt::Key_K);
     btnKartica->setCheckable(true);
-    btnPrvaStavka = command(this, "btnPrvaStavka", QStringLiteral("Prva"), Qt::SHIFT | Qt::Key_F5);
-    btnPrethodnaStavka = command(this, "btnPrethodnaStavka", QStringLiteral("Prethodna"), Qt::SHIFT | Qt::Key_F6);
-    btnSledecaStavka = command(this, "btnSledecaStavka", QStringLiteral("Sledeca"), Qt::SHIFT | Qt::Key_F7);
-    btnPoslednjaStavka = command(this, "btnPoslednjaStavka", QStringLiteral("Poslednja"), Qt::SHIFT | Qt::Key_F8);
-    btnOsveziStavku = command(this, "btnOsveziStavku", QStringLiteral("Osvezi aktivnu stavku"), Qt::SHIFT | Qt::Key_F2);
+    btnPrvaStavka = makeAction(this, "btnPrvaStavka", QStringLiteral("Prva"), Qt::SHIFT | Qt::Key_F5);
+    btnPrethodnaStavka = makeAction(this, "btnPrethodnaStavka", QStringLiteral("Prethodna"), Qt::SHIFT | Qt::Key_F6);
+    btnSledecaStavka = makeAction(this, "btnSledecaStavka", QStringLiteral("Sledeca"), Qt::SHIFT | Qt::Key_F7);
+    btnPoslednjaStavka = makeAction(this, "btnPoslednjaStavka", QStringLiteral("Poslednja"), Qt::SHIFT | Qt::Key_F8);
+    btnOsveziStavku = makeAction(this, "btnOsveziStavku", QStringLiteral("Osvezi aktivnu stavku"), Qt::SHIFT | Qt::Key_F2);
     btnOsveziSveStavke =
-        command(this, "btnOsveziSveStavke", QStringLiteral("Osvezi sve stavke"), Qt::CTRL | Qt::SHIFT | Qt::Key_F2);
-    mnuObelezavanje = command(this, "mnuObelezavanje", QStringLiteral("Obelezavanje vise stavki"), Qt::Key_F11);
+        makeAction(this, "btnOsveziSveStavke", QStringLiteral("Osvezi sve stavke"), Qt::CTRL | Qt::SHIFT | Qt::Key_F2);
+    mnuObelezavanje = makeAction(this, "mnuObelezavanje", QStringLiteral("Obelezavanje vise stavki"), Qt::Key_F11);
     mnuObelezavanje->setCheckable(true);
-    mnuObrisiObelezene = command(this, "mnuObrisiObelezene", QStringLiteral("Obrisi"));
+    mnuObrisiObelezene = makeAction(this, "mnuObrisiObelezene", QStringLiteral("Obrisi"));
     mnuObrisiObelezene->setVisible(false);
-    mnuPodesavanjeKolona = command(this, "mnuPodesavanjeKolona", QStringLiteral("Podesavanje kolona..."));
+    mnuPodesavanjeKolona = makeAction(this, "mnuPodesavanjeKolona", QStringLiteral("Podesavanje kolona..."));
 
     // Printing is offered once the print window is registered.
     if (!shell::WindowRegistry::documentPrinter())
@@ -262,6 +255,7 @@ void TpraDokument::createCommands()
         try {
             qryStav->refreshRecord();
         } catch (const std::exception&) {
+            // A read after the cancel: the row shows its old values.
         }
     });
     connect(btnBrisanje, &QAction::triggered, this, [this] { BrisanjeClick(); });
@@ -326,50 +320,10 @@ void TpraDokument::updateMarkPanel()
 
 void TpraDokument::buildActionToolbar()
 {
-    if (!toolbarCopies_.empty())
-        return;
-    auto& s = platform::Settings::current();
-    const QString key = settingsKey();
-    const QString kind = QString::number(layout_.kind);
-    const QString padded = kind.rightJustified(3, QLatin1Char('0'));
-    std::vector<QAction*> items;
-    std::function<void(QMenu*)> collect = [&](QMenu* menu) {
-        for (QAction* a : menu->actions()) {
-            if (a->isSeparator() || a->menu() == mnuAkcijeNaToolbaru)
-                continue;
-            if (a->menu())
-                collect(a->menu());
-            else
-                items.push_back(a);
-        }
-    };
-    collect(mnuAkcije);
-    tbDokument->addSeparator();
-    int number = 0;
-    for (QAction* item : items) {
-        ++number;
-        const QString n = QString::number(number);
-        auto* copy = new QAction(item->text(), this);
-        copy->setObjectName(QStringLiteral("D") + padded + item->objectName() + QStringLiteral("__") + n);
-        copy->setToolTip(item->toolTip());
-        copy->setIcon(item->icon());
-        copy->setEnabled(item->isEnabled());
-        connect(copy, &QAction::triggered, item, &QAction::trigger);
-        connect(item, &QAction::changed, copy, [copy, item] { copy->setEnabled(item->isEnabled()); });
-        const QString setting = QStringLiteral("D") + kind + item->objectName() + QStringLiteral("_") + n +
-                                QStringLiteral(".Checked");
-        const bool shown = s.integer(platform::SettingsScope::User, key, setting, 0) == 1;
-        copy->setVisible(shown && item->isVisible());
-        tbDokument->addAction(copy);
-        auto* twin = mnuAkcijeNaToolbaru->addAction(item->text());
-        twin->setCheckable(true);
-        twin->setChecked(shown);
-        twin->setVisible(item->isVisible());
-        connect(twin, &QAction::toggled, this, [this, copy, setting](bool on) {
-            copy->setVisible(on);
-            platform::Settings::current().setValue(platform::SettingsScope::User, settingsKey(), setting, on ? 1 : 0);
-        });
-        toolbarCopies_.push_back(copy);
+    if (!actionToolbar_) {
+        actionToolbar_ = new forms::ActionToolbar(this);
+        actionToolbar_->build(mnuAkcije, mnuAkcijeNaToolbaru, tbDokument, nullptr,
+                              forms::ActionKeyScheme::document(layout_.kind), [this] { return settingsKey(); });
     }
 }
 

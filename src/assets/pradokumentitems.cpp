@@ -153,7 +153,7 @@ void TpraDokument::SetUpItems(db::SqlDataset& items, forms::DbGrid& grid)
         .setLabel(QStringLiteral("Ukupna preth. nab. vred."));
     items.addCalculatedField(QStringLiteral("UKUPNANABVRED"), db::FieldType::Decimal, 0, 2)
         .setLabel(QStringLiteral("Ukupna nab. vred."));
-    items.hooks.onCalcFields = [](db::Dataset& ds) {
+    items.hooks.onCalcFields += [](db::Dataset& ds) {
         const std::int64_t kol = intField(ds, "KOL");
         const std::int64_t rashkol = intField(ds, "RASHKOL");
         const base::Money pr = base::roundMoney(moneyField(ds, "PRNABVRED") * kol);
@@ -381,12 +381,12 @@ void TpraDokument::ensureItemsSetUp()
     qryStav->setSelectSql(ItemsSelectSql(sortOrigin_));
     qryStav->setUpdateTable(ItemsTable());
     qryStav->setKeyFields(ItemsKeyFields());
-    qryStav->hooks.beforePost = [this](db::Dataset& ds) {
+    qryStav->hooks.beforePost += [this](db::Dataset& ds) {
         if (itemEditRefused_ || !itemsChangeable())
             return false;
         return CheckItemBeforePost(ds);
     };
-    qryStav->hooks.afterPost = [this](db::Dataset& ds) {
+    qryStav->hooks.afterPost += [this](db::Dataset& ds) {
         ShowItemCount(-1);
         const bool keyless = intField(ds, "OSKARTID") <= 0;
         QMetaObject::invokeMethod(

@@ -2,13 +2,13 @@
 
 #include <QAction>
 
+#include "assets/core/documentstatus.h"
 #include "assets/pradokument.h"
 #include "db/datasetsql.h"
 #include "db/dbcontext.h"
 #include "db/rights.h"
 #include "base/interaction.h"
 #include "fb/error.h"
-#include "fb/statement.h"
 #include "fb/transaction.h"
 #include "forms/dbgrid.h"
 
@@ -34,7 +34,7 @@ int TpraDokument::statusObject(const db::Dataset& statuses) const
 {
     const db::Field* f = statuses.findField(QStringLiteral("STATUSID"));
     const auto id = f ? fb::toInt(f->value()).value_or(0) : 0;
-    return 200000 + 1000 * layout_.kind + static_cast<int>(id);
+    return statusRightsObject(layout_.kind, id);
 }
 
 void TpraDokument::setUpStatuses()
@@ -51,7 +51,7 @@ void TpraDokument::setUpStatuses()
     if (!qryDokStatus)
         return;
     qryDokStatus->defineField(QStringLiteral("SYS")).setReadOnly(true);
-    qryDokStatus->hooks.onNewRecord = [this](db::Dataset& ds) {
+    qryDokStatus->hooks.onNewRecord += [this](db::Dataset& ds) {
         auto* cx = context();
         ds.fieldByName(QStringLiteral("VRDOK")).setValue(std::int64_t{layout_.kind});
         ds.fieldByName(QStringLiteral("BRDOK")).setValue(currentNumber());
@@ -59,14 +59,14 @@ void TpraDokument::setUpStatuses()
             ds.fieldByName(QStringLiteral("ZAPID")).setValue(std::int64_t{cx->login.userId});
         ds.fieldByName(QStringLiteral("STATUS")).setValue(std::int64_t{0});
     };
-    qryDokStatus->hooks.beforePost = [this](db::Dataset& ds) {
+    qryDokStatus->hooks.beforePost += [this](db::Dataset& ds) {
         // A system status is not changed; nothing is said.
         if (ds.state() == db::DatasetState::Edit && isSystem(ds))
             return false;
         auto* cx = context();
         return !cx || db::checkRight(*cx, statusObject(ds), 'M');
     };
-    qryDokStatus->hooks.beforeDelete = [this](db::Dataset& ds) {
+    qryDokStatus->hooks.beforeDelete += [this](db::Dataset& ds) {
         if (isSystem(ds)) {
             Interaction::current().message(MessageKind::Error, kSystemStatus);
             return false;
@@ -95,28 +95,7 @@ void TpraDokument::AddMissingStatuses()
         return;
     try {
         auto tr = cx->db.work().attachment().start(fb::TxMode::Write);
-        fb::Statement defined(tr, "SELECT STATUSID, DEFZAPID, DEFVALUE FROM STATUSDOK WHERE VRDOK = :VD "
-                                  "AND STATUSID NOT IN (SELECT STATUSID FROM DOKSTATUS WHERE VRDOK = :VD AND BRDOK = :BD)");
-        defined.set("VD", std::int64_t{layout_.kind}).set("BD", number);
-        defined.open();
-        struct Missing {
-            fb::Value id, zapid, value;
-        };
-        std::vector<Missing> missing;
-        while (defined.fetch()) {
-            fb::Value zapid = defined.value("DEFZAPID");
-            if (fb::toInt(zapid).value_or(0) == -1)
-                zapid = std::int64_t{cx->login.userId};
-            missing.push_back({defined.value("STATUSID"), zapid, defined.value("DEFVALUE")});
-        }
-        defined.close();
-        fb::Statement ins(tr, "INSERT INTO DOKSTATUS (VRDOK, BRDOK, STATUSID, ZAPID, STATUS) "
-                              "VALUES (:VD, :BD, :SID, :ZAPID, :STATUS)");
-        for (const Missing& m : missing) {
-            ins.set("VD", std::int64_t{layout_.kind}).set("BD", number).set("SID", m.id);
-            ins.set("ZAPID", m.zapid).set("STATUS", m.value);
-            ins.execute();
-        }
+        addMissingStatuses(tr, layout_.kind, number, cx->login.userId);
         tr.commit();
     } catch (const fb::Error& e) {
         Interaction::current().message(MessageKind::Error, QString::fromUtf8(e.what()));
@@ -137,18 +116,12 @@ void TpraDokument::DeleteAllStatuses()
     const db::Field& id = qryDokStatus->fieldByName(QStringLiteral("STATUSID"));
     for (int r = 0; r < qryDokStatus->rowCount(); ++r) {
         const std::int64_t sid = fb::toInt(qryDokStatus->value(r, id.index())).value_or(0);
-        if (db::hasRight(*cx, 200000 + 1000 * layout_.kind + static_cast<int>(sid), 'D'))
+        if (db::hasRight(*cx, statusRightsObject(layout_.kind, sid), 'D'))
             ids.push_back(sid);
     }
     try {
         auto tr = cx->db.work().attachment().start(fb::TxMode::Write);
-        fb::Statement del(tr, "DELETE FROM DOKSTATUS D WHERE D.VRDOK = :VD AND D.BRDOK = :BD AND D.STATUSID = :SID "
-                              "AND NOT EXISTS (SELECT 1 FROM STATUSDOK S WHERE S.VRDOK = D.VRDOK "
-                              "AND S.STATUSID = D.STATUSID AND S.SYS = 1)");
-        for (std::int64_t sid : ids) {
-            del.set("VD", std::int64_t{layout_.kind}).set("BD", number).set("SID", sid);
-            del.execute();
-        }
+        deleteStatuses(tr, layout_.kind, number, ids);
         tr.commit();
     } catch (const fb::Error& e) {
         Interaction::current().message(MessageKind::Error, QString::fromUtf8(e.what()));

@@ -238,6 +238,7 @@ QString HistoryDecorator::categories(const QString& stored)
             st.close();
             tr.commit();
         } catch (const std::exception&) {
+            // A read: categories show their numbers.
         }
     }
     QString text;

@@ -124,6 +124,7 @@ BatchSession::BatchSession(const admin::Installation& inst, const BatchLoginOpti
         if (st.fetch())
             login_.companyBranch = static_cast<int>(st.getInt("EKSPID").value_or(0));
     } catch (const fb::Error&) {
+        // A read: branch 0 (no branch) stands.
     }
     login_.branchShown = login_.currentBranch();
     ranges_.fill(connections_.work());

@@ -91,6 +91,7 @@ int number(const std::string& text, const std::string& what)
         if (pos == text.size())
             return v;
     } catch (...) {
+        // Not a number: refused just below.
     }
     throw BatchUsageError(what + " nije ceo broj: " + text);
 }

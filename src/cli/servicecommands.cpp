@@ -94,6 +94,7 @@ int intOf(const std::map<std::string, std::string>& options, const std::string& 
         if (pos == it->second.size())
             return v;
     } catch (...) {
+        // Not a number: refused just below.
     }
     throw admin::AdminError("Vrednost opcije --" + name + " nije ceo broj: " + it->second);
 }

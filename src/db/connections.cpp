@@ -57,6 +57,7 @@ void Connection::disconnect() noexcept
             if (read_->active())
                 read_->commit();
         } catch (...) {
+            // Closing: a read transaction has nothing to keep.
         }
         read_.reset();
     }
@@ -64,6 +65,7 @@ void Connection::disconnect() noexcept
         try {
             att_->detach();
         } catch (...) {
+            // Closing: the server drops a lost attachment itself.
         }
         att_.reset();
     }

@@ -78,31 +78,31 @@ void DataModule::installGuards(Lookup which, SqlDataset& ds)
     Connection& work = connections_.work();
     switch (which) {
     case Lookup::Mesta:
-        ds.hooks.beforeDelete = [&work](Dataset& d) {
+        ds.hooks.beforeDelete += [&work](Dataset& d) {
             return deleteAllowed(work, d.fieldByName(QStringLiteral("MESTOID")).value(),
                                  {{"select count(*) from partner where mestoid = :ID", &kPlaceInPartner},
                                   {"select count(*) from magacin where mestoid = :ID", &kPlaceInWarehouse}});
         };
-        ds.hooks.beforePost = keepKey(QStringLiteral("MESTOID"), kPlaceIdFixed);
+        ds.hooks.beforePost += keepKey(QStringLiteral("MESTOID"), kPlaceIdFixed);
         break;
     case Lookup::Opstina:
-        ds.hooks.beforeDelete = [&work](Dataset& d) {
+        ds.hooks.beforeDelete += [&work](Dataset& d) {
             return deleteAllowed(work, d.fieldByName(QStringLiteral("OPSTINAID")).value(),
                                  {{"select count(*) as broj from partner where opstinaid = :ID",
                                    &kMunicipalityInPartner}});
         };
         break;
     case Lookup::Kasa:
-        ds.hooks.onNewRecord = [](Dataset& d) {
+        ds.hooks.onNewRecord += [](Dataset& d) {
             d.fieldByName(QStringLiteral("POCSTANJE")).setValue(fb::Decimal{0, 2});
         };
-        ds.hooks.beforeDelete = [&work](Dataset& d) {
+        ds.hooks.beforeDelete += [&work](Dataset& d) {
             return deleteAllowed(work, d.fieldByName(QStringLiteral("KASAID")).value(),
                                  {{"select count(*) as broj from istupl where kasaid = :ID", &kRegisterUsed}});
         };
-        ds.hooks.beforePost = keepKey(QStringLiteral("KASAID"), kRegisterIdFixed);
+        ds.hooks.beforePost += keepKey(QStringLiteral("KASAID"), kRegisterIdFixed);
         // The accounts tied to the register follow its opening balance.
-        ds.hooks.afterPost = [&work](Dataset& d) {
+        ds.hooks.afterPost += [&work](Dataset& d) {
             try {
                 WriteScope scope(work);
                 fb::Statement st(scope.transaction(), "EXECUTE PROCEDURE SREDIBLAGAJNU (?KASAID)");

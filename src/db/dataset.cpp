@@ -71,6 +71,7 @@ void Dataset::open()
         try {
             doClose();
         } catch (...) {
+            // Cleaning up after the open failed; that failure is rethrown.
         }
         resetting_ = false;
         current_ = -1;
@@ -134,7 +135,7 @@ void Dataset::reopen()
         names << f->name();
     {
         // The hook runs once, on the row finally reached.
-        Hook scroll = detachAfterScroll();
+        HookList scroll = detachAfterScroll();
         try {
             close();
             open();
@@ -867,14 +868,14 @@ void Dataset::clearMarks()
 
 // ---- after scroll, filter, notifications ----------------------------------
 
-Dataset::Hook Dataset::detachAfterScroll()
+Dataset::HookList Dataset::detachAfterScroll()
 {
-    Hook h = std::move(hooks.afterScroll);
-    hooks.afterScroll = nullptr;
+    HookList h = std::move(hooks.afterScroll);
+    hooks.afterScroll = {};
     return h;
 }
 
-void Dataset::attachAfterScroll(Hook hook, bool runOnce)
+void Dataset::attachAfterScroll(HookList hook, bool runOnce)
 {
     hooks.afterScroll = std::move(hook);
     if (runOnce)

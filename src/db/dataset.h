@@ -5,8 +5,10 @@
 #include <QStringList>
 
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <memory>
+#include <type_traits>
 #include <vector>
 
 #include "db/dataseterror.h"
@@ -33,6 +35,44 @@ struct LocateOptions {
 // Identifies a row for as long as it stays in the dataset; 0 is no row.
 using Bookmark = std::uint64_t;
 
+class Dataset;
+
+// The handlers of one dataset event, run in the order they were added. A
+// window adds its handler with +=; a second handler never silently takes the
+// place of the first (there is no assignment from a handler).
+template <typename R>
+class HookChain {
+public:
+    using Handler = std::function<R(Dataset&)>;
+
+    HookChain& operator+=(Handler handler)
+    {
+        if (handler)
+            handlers_.push_back(std::move(handler));
+        return *this;
+    }
+    explicit operator bool() const { return !handlers_.empty(); }
+    int size() const { return static_cast<int>(handlers_.size()); }
+
+    // Runs every handler; a veto chain stops at the first that refuses and
+    // answers false. A deque keeps a running handler in place when one adds another.
+    R operator()(Dataset& ds) const
+    {
+        if constexpr (std::is_void_v<R>) {
+            for (std::size_t i = 0; i < handlers_.size(); ++i)
+                handlers_[i](ds);
+        } else {
+            for (std::size_t i = 0; i < handlers_.size(); ++i)
+                if (!handlers_[i](ds))
+                    return false;
+            return true;
+        }
+    }
+
+private:
+    std::deque<Handler> handlers_;
+};
+
 // Rows with fields, a current row, an edit buffer and the hooks the windows
 // attach to. SqlDataset reads and writes a database, MemDataset keeps rows
 // in memory; both share this interface.
@@ -49,16 +89,19 @@ public:
     // Returns false to stop the action (the dataset stays as it was).
     using VetoHook = std::function<bool(Dataset&)>;
 
+    using HookList = HookChain<void>;
+    using VetoHookList = HookChain<bool>;
+
     struct Hooks {
-        Hook afterOpen;
-        Hook onNewRecord;      // defaults of a new row (state Insert)
-        VetoHook beforePost;
-        Hook afterPost;
-        Hook afterCancel;
-        VetoHook beforeDelete;
-        Hook afterDelete;
-        Hook afterScroll;      // the current row changed
-        Hook onCalcFields;     // state CalcFields: set the calculated fields
+        HookList afterOpen;
+        HookList onNewRecord;      // defaults of a new row (state Insert)
+        VetoHookList beforePost;
+        HookList afterPost;
+        HookList afterCancel;
+        VetoHookList beforeDelete;
+        HookList afterDelete;
+        HookList afterScroll;      // the current row changed
+        HookList onCalcFields;     // state CalcFields: set the calculated fields
     };
     Hooks hooks;
 
@@ -169,8 +212,8 @@ public:
 
     // The after-scroll hook can be taken off while a search moves the cursor
     // and put back afterwards.
-    Hook detachAfterScroll();
-    void attachAfterScroll(Hook hook, bool runOnce);
+    HookList detachAfterScroll();
+    void attachAfterScroll(HookList hooks, bool runOnce);
 
     // Record filter: rows for which it returns false are hidden while
     // filtering is on. Inside the filter the fields read the tested row.

@@ -19,7 +19,7 @@ public:
 
 private:
     Dataset* dataset_;
-    Dataset::Hook hook_;
+    Dataset::HookList hook_;
     bool done_ = false;
 };
 

@@ -96,6 +96,7 @@ SqlDataset::~SqlDataset()
     try {
         close();
     } catch (...) {
+        // A destructor cannot report; closing writes nothing.
     }
 }
 

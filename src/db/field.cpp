@@ -451,7 +451,9 @@ fb::Value Field::convert(const fb::Value& v) const
             return fb::Value{*fb::toTimestamp(v)};
         }
     } catch (const fb::Error&) {
+        // Not convertible: refused just below.
     } catch (const std::bad_optional_access&) {
+        // The same.
     }
     throw DatasetError(DatasetError::Kind::Conversion,
                        QStringLiteral("Neispravna vrednost za polje '%1'").arg(label()));
@@ -543,6 +545,7 @@ fb::Value Field::parse(const QString& text) const
     } catch (const DatasetError&) {
         throw;
     } catch (const std::exception&) {
+        // Not convertible: refused just below.
     }
     throw fail();
 }

@@ -205,6 +205,7 @@ void EventListener::cancel()
             try {
                 call([&](StatusWrapper* st) { r->events->cancel(st); });
             } catch (...) {
+                // Shutting down: the attachment may be gone already.
             }
             r->events->release();
             r->events = nullptr;

@@ -208,6 +208,7 @@ Statement::~Statement()
     try {
         close();
     } catch (...) {
+        // A destructor cannot report; closing a cursor writes nothing.
     }
     if (inMeta_)
         inMeta_->release();

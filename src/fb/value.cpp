@@ -125,6 +125,7 @@ std::optional<double> toDouble(const Value& v)
         try {
             return std::stod(*p);
         } catch (...) {
+            // Not a number: refused just below.
         }
     }
     throw Error("Vrednost nije broj");

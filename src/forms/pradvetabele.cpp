@@ -10,6 +10,7 @@
 #include <QSplitter>
 #include <QVBoxLayout>
 
+#include "base/failure.h"
 #include "db/datamodule.h"
 #include "db/datamodulesearch.h"
 #include "db/datasetsql.h"
@@ -109,18 +110,8 @@ void TpraDveTabele::setDetailDataset(db::Dataset* dataset)
         }
         UpdateDetailCount();
     };
-    auto previousPost = dataset->hooks.afterPost;
-    dataset->hooks.afterPost = [previousPost, reread](db::Dataset& ds) {
-        if (previousPost)
-            previousPost(ds);
-        reread(ds);
-    };
-    auto previousDelete = dataset->hooks.afterDelete;
-    dataset->hooks.afterDelete = [previousDelete, reread](db::Dataset& ds) {
-        if (previousDelete)
-            previousDelete(ds);
-        reread(ds);
-    };
+    dataset->hooks.afterPost += reread;
+    dataset->hooks.afterDelete += reread;
 }
 
 bool TpraDveTabele::IsMasterActive()
@@ -143,6 +134,7 @@ void TpraDveTabele::reopenDetailBy(const db::Dataset* master, const QString& mas
         qryTabela2->setParam(parameter, id);
         qryTabela2->open();
     } catch (...) {
+        // A read: the detail grid stays empty until the next move.
     }
 }
 
@@ -265,7 +257,9 @@ bool TpraDveTabele::SaveChanges(bool silent)
         }
         if (detailEditing && CanPost(detail_) && !detail_->post())
             return false;
-    } catch (...) {
+    } catch (const std::exception& e) {
+        // The row stays in edit with what the user typed; say why.
+        base::reportFailure("two-grid save", e);
         return false;
     }
     return true;

@@ -3,7 +3,6 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QComboBox>
-#include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
 #include <QFileDialog>
@@ -26,7 +25,9 @@
 #include "base/interaction.h"
 #include "base/textutil.h"
 #include "fb/error.h"
+#include "forms/actiontoolbar.h"
 #include "forms/dbgrid.h"
+#include "forms/formkit.h"
 #include "forms/listsearch.h"
 #include "forms/pratabelaenv.h"
 #include "forms/rasporedtabova.h"
@@ -47,24 +48,6 @@ TpraEdit::MailHook& mailHook()
     return hook;
 }
 
-void showError(const QString& text)
-{
-    base::Interaction::current().message(base::MessageKind::Error, text);
-}
-
-QAction* makeAction(QObject* parent, const char* name, const QString& text, const QKeySequence& key = {},
-                    bool checkable = false)
-{
-    auto* a = new QAction(text, parent);
-    a->setObjectName(QString::fromLatin1(name));
-    if (!key.isEmpty()) {
-        a->setShortcut(key);
-        a->setShortcutContext(Qt::WindowShortcut);
-    }
-    a->setCheckable(checkable);
-    return a;
-}
-
 const QString kEditRefused = QStringLiteral("Izmena podataka nije dozvoljena. Nedovoljna prava!");
 const QString kInsertRefused = QStringLiteral("Dodavanje podataka nije dozvoljeno. Nedovoljna prava!");
 const QString kDeleteRefused = QStringLiteral("Brisanje podataka nije dozvoljeno. Nedovoljna prava!");
@@ -77,6 +60,7 @@ const QString kFileNameChars = QStringLiteral("/\\*:?\"<>|[]&");
 TpraEdit::TpraEdit(QWidget* owner, TCaller* caller) : QMainWindow(owner), Caller(caller)
 {
     setObjectName(QStringLiteral("praEdit"));
+    actionToolbar_ = new ActionToolbar(this);
     createComponents();
     connectCommands();
     if (Caller) {
@@ -124,7 +108,7 @@ void TpraEdit::createComponents()
     if (qryDetalj) {
         qryDetalj->setObjectName(QStringLiteral("qryDetalj"));
         connect(qryDetalj, &db::Dataset::stateChanged, this, [this] { detailStateChanged(); });
-        qryDetalj->hooks.afterDelete = [this](db::Dataset&) {
+        qryDetalj->hooks.afterDelete += [this](db::Dataset&) {
             if (Caller)
                 SyncCallerList(SyncDeleted);
         };
@@ -133,8 +117,8 @@ void TpraEdit::createComponents()
             if (!SavedCaption.isEmpty())
                 setWindowTitle(SavedCaption);
         };
-        qryDetalj->hooks.afterPost = restoreCaption;
-        qryDetalj->hooks.afterCancel = restoreCaption;
+        qryDetalj->hooks.afterPost += restoreCaption;
+        qryDetalj->hooks.afterCancel += restoreCaption;
     }
 
     PageControl = new QTabWidget(this);
@@ -244,8 +228,6 @@ void TpraEdit::createComponents()
     setContextMenuPolicy(Qt::CustomContextMenu);
     connect(this, &QWidget::customContextMenuRequested, this,
             [this](const QPoint& pos) { ppmDetalj->popup(mapToGlobal(pos)); });
-
-    BuildActionToolbar();
 }
 
 void TpraEdit::connectCommands()
@@ -318,61 +300,6 @@ void TpraEdit::connectCommands()
         platform::Settings::current().setValue(platform::SettingsScope::User, settingsKey(), QStringLiteral("mnuUvekGore"),
                                          on ? 1 : 0);
     });
-}
-
-// ---------------------------------------------------------------------------
-// Action toolbar: copies of the "Akcije" items the user chose to see.
-
-void TpraEdit::BuildActionToolbar()
-{
-    TBXToolbar2->insertSeparator(btnPrint);
-    addActionCopies(mnuAkcijeMenu, 0);
-}
-
-int TpraEdit::addActionCopies(QMenu* submenu, int number)
-{
-    for (QAction* item : submenu->actions()) {
-        if (item->isSeparator())
-            continue;
-        if (item->menu()) {
-            if (item->menu() == mnuPodesavanjeAkcija)
-                continue;
-            number = addActionCopies(item->menu(), number) + 1;
-            continue;
-        }
-        const QString entryName = QStringLiteral("mnuPodesavanjeAkcija_") + QString::number(number);
-        const bool wanted = platform::Settings::current().integer(platform::SettingsScope::User, settingsKey(),
-                                                            entryName + QStringLiteral(".Checked"), 0) == 1;
-        auto* copy = new QAction(this);
-        copy->setObjectName(QStringLiteral("btnPodesavanjeAkcija_") + QString::number(number));
-        copy->setToolTip(item->toolTip());
-        copy->setIcon(item->icon());
-        if (item->icon().isNull())
-            copy->setText(item->text());
-        copy->setCheckable(item->isCheckable());
-        copy->setVisible(wanted);
-        connect(copy, &QAction::triggered, item, [item, copy] {
-            if (item->isCheckable())
-                item->setChecked(copy->isChecked());
-            else
-                item->trigger();
-        });
-        TBXToolbar2->insertAction(btnPrint, copy);
-        toolbarCopies_.push_back(copy);
-
-        auto* entry = new QAction(item->text(), mnuPodesavanjeAkcija);
-        entry->setObjectName(entryName);
-        entry->setCheckable(true);
-        entry->setChecked(wanted);
-        connect(entry, &QAction::toggled, this, [this, entry, copy](bool on) {
-            copy->setVisible(on);
-            platform::Settings::current().setValue(platform::SettingsScope::User, settingsKey(),
-                                             entry->objectName() + QStringLiteral(".Checked"), on ? 1 : 0);
-        });
-        mnuPodesavanjeAkcija->addAction(entry);
-        ++number;
-    }
-    return number;
 }
 
 // ---------------------------------------------------------------------------
@@ -456,7 +383,7 @@ void TpraEdit::ShowSingleRecord(const QString& keySpec, const std::vector<fb::Va
     cboSort->setEnabled(false);
     cboSort->setCurrentIndex(cboSort->count() > 0 ? 0 : -1);
     if (modal == 1)
-        runModal();
+        forms::runModal(*this);
     else
         show();
 }
@@ -481,19 +408,7 @@ int TpraEdit::ShowNewRecord(const QString& keySpec, const QStringList& sortField
     }
     fillSort(sortFields, sortIndex);
     BeforeShowNew();
-    runModal();
-    return 0;
-}
-
-int TpraEdit::runModal()
-{
-    setWindowModality(Qt::ApplicationModal);
-    show();
-    if (!isVisible())
-        return 0;
-    QEventLoop loop;
-    connect(this, &TpraEdit::closed, &loop, &QEventLoop::quit);
-    loop.exec();
+    forms::runModal(*this);
     return 0;
 }
 
@@ -587,6 +502,7 @@ void TpraEdit::detailStateChanged()
             try {
                 qryDetalj->cancel();
             } catch (...) {
+                // Cancel only drops the edit buffer the user was refused.
             }
             return;
         }
@@ -623,6 +539,7 @@ void TpraEdit::sourceStateChanged(db::Dataset* source)
             try {
                 source->cancel();
             } catch (...) {
+                // Cancel only drops the edit buffer the user was refused.
             }
             return;
         }
@@ -701,12 +618,14 @@ void TpraEdit::CancelChanges()
         if (qryDetalj && qryDetalj->isEditing())
             qryDetalj->cancel();
     } catch (...) {
+        // Cancel only drops an edit the user chose to drop.
     }
     for (const auto& source : DetailSources) {
         try {
             if (source && source->isEditing())
                 source->cancel();
         } catch (...) {
+            // Cancel only drops an edit the user chose to drop.
         }
     }
 }
@@ -845,6 +764,7 @@ void TpraEdit::SyncCallerList(int state)
                 try {
                     list->refreshRecord();
                 } catch (...) {
+                    // A read: the list row shows its old values until the next refresh.
                 }
             } else {
                 list->close();
@@ -1016,6 +936,9 @@ void TpraEdit::showEvent(QShowEvent* event)
     if (shownOnce_)
         return;
     shownOnce_ = true;
+    // Built now: the section name and the descendant's "Akcije" items are final.
+    actionToolbar_->build(mnuAkcijeMenu, mnuPodesavanjeAkcija, TBXToolbar2, btnPrint, ActionKeyScheme::edit(),
+                          [this] { return settingsKey(); });
     if (mnuPrintMenu->actions().isEmpty())
         btnPrint->setVisible(false);
     PageControl->setCurrentIndex(0);

@@ -16,7 +16,6 @@
 
 class QAction;
 class QComboBox;
-class QEventLoop;
 class QLabel;
 class QLineEdit;
 class QMenu;
@@ -31,49 +30,12 @@ class SqlDataset;
 
 namespace os::forms {
 
-// The edit form every record window derives from. It shows the record that
-// is current in its caller's list and follows that list; its navigation
-// moves the list. It offers new record, delete, save and cancel with the
-// rights checks, a question before unsaved changes are lost, cloning, export
-// of the shown data, a user-defined order of the tab pages and the action
-// toolbar.
-//
-// Descendants give qryDetalj its statements, put their controls on the
-// pages of PageControl (tsGeneral first), connect btnDelete to
-// DeleteRecord, set their section name and rights numbers, and override the
-// virtual operations below.
-class TpraEdit : public QMainWindow {
-    Q_OBJECT
+class ActionToolbar;
 
-public:
-    static constexpr int kNoRights = -999999;
-    static constexpr int kNoSyncCheck = 9999;
-    // What SyncCallerList is told about the save.
-    enum SyncState { SyncEdit = 2, SyncInsert = 3, SyncDeleted = 8 };
-
-    // The form takes ownership of caller.
-    explicit TpraEdit(QWidget* owner = nullptr, TCaller* caller = nullptr);
-    ~TpraEdit() override;
-
-    // Section of the per-user settings ("praEdit" in the base form).
-    QString sectionName = QStringLiteral("praEdit");
-    QString settingsKey() const;
-
-    // ---- Opening ----
-    // Loads the record current in the caller's list and shows the form
-    // without waiting.
-    void ShowRecord(const QString& keySpec, const std::vector<fb::Value>& keyValues, int sortIndex,
-                    const QStringList& sortFields);
-    // The same without navigation; modal when modal is 1.
-    void ShowSingleRecord(const QString& keySpec, const std::vector<fb::Value>& keyValues, int modal);
-    // A new record, shown modally: 0 when the window closed, 99 when the
-    // user may not insert (the window is closed at once, nothing inserted).
-    int ShowNewRecord(const QString& keySpec, const QStringList& sortFields, int sortIndex);
-
-    // ---- Components ----
+// The named components of the edit form, in one place. Their names are the
+// historic ones: stored settings are keyed by them.
+struct TpraEditComponents {
     db::SqlDataset* qryDetalj = nullptr;
-    // The caller's dataset (dsLista), nullptr without a caller.
-    db::Dataset* dsLista() const;
     QTabWidget* PageControl = nullptr;
     QWidget* tsGeneral = nullptr;
     QStatusBar* StatusBar = nullptr;
@@ -119,6 +81,50 @@ public:
     QAction* mnuRedosledTabova = nullptr;
     QAction* mnuUvekGore = nullptr;
     QMenu* mnuPodesavanjeAkcija = nullptr;
+};
+
+// The edit form every record window derives from. It shows the record that
+// is current in its caller's list and follows that list; its navigation
+// moves the list. It offers new record, delete, save and cancel with the
+// rights checks, a question before unsaved changes are lost, cloning, export
+// of the shown data, a user-defined order of the tab pages and the action
+// toolbar.
+//
+// Descendants give qryDetalj its statements, put their controls on the
+// pages of PageControl (tsGeneral first), connect btnDelete to
+// DeleteRecord, set their section name and rights numbers, and override the
+// virtual operations below.
+class TpraEdit : public QMainWindow, public TpraEditComponents {
+    Q_OBJECT
+
+public:
+    using Components = TpraEditComponents;
+    static constexpr int kNoRights = -999999;
+    static constexpr int kNoSyncCheck = 9999;
+    // What SyncCallerList is told about the save.
+    enum SyncState { SyncEdit = 2, SyncInsert = 3, SyncDeleted = 8 };
+
+    // The form takes ownership of caller.
+    explicit TpraEdit(QWidget* owner = nullptr, TCaller* caller = nullptr);
+    ~TpraEdit() override;
+
+    // Section of the per-user settings ("praEdit" in the base form).
+    QString sectionName = QStringLiteral("praEdit");
+    QString settingsKey() const;
+
+    // ---- Opening ----
+    // Loads the record current in the caller's list and shows the form
+    // without waiting.
+    void ShowRecord(const QString& keySpec, const std::vector<fb::Value>& keyValues, int sortIndex,
+                    const QStringList& sortFields);
+    // The same without navigation; modal when modal is 1.
+    void ShowSingleRecord(const QString& keySpec, const std::vector<fb::Value>& keyValues, int modal);
+    // A new record, shown modally: 0 when the window closed, 99 when the
+    // user may not insert (the window is closed at once, nothing inserted).
+    int ShowNewRecord(const QString& keySpec, const QStringList& sortFields, int sortIndex);
+
+    // The caller's dataset (dsLista), nullptr without a caller.
+    db::Dataset* dsLista() const;
 
     // ---- State ----
     std::unique_ptr<TCaller> Caller;
@@ -186,8 +192,6 @@ protected:
 private:
     void createComponents();
     void connectCommands();
-    void BuildActionToolbar();
-    int addActionCopies(QMenu* submenu, int number);
     void followList();
     void loadRecord();
     void detailStateChanged();
@@ -198,7 +202,6 @@ private:
     void fillSort(const QStringList& sortFields, int sortIndex);
     void exportShown(const QString& fileName);
     void addToMail();
-    int runModal();
     std::vector<fb::Value> recordKeyValues() const;
 
     QPointer<db::Dataset> list_;
@@ -206,7 +209,7 @@ private:
     bool entering_ = false;
     bool shownOnce_ = false;
     bool navigation_ = true;
-    std::vector<QAction*> toolbarCopies_;
+    ActionToolbar* actionToolbar_ = nullptr;
 };
 
 }  // namespace os::forms

@@ -10,7 +10,6 @@
 #include <QTabWidget>
 #include <QDir>
 #include <QDockWidget>
-#include <QEventLoop>
 #include <QFile>
 #include <QFileDialog>
 #include <QLabel>
@@ -34,13 +33,16 @@
 #include "db/memdataset.h"
 #include "db/rights.h"
 #include "platform/settings.h"
+#include "base/failure.h"
 #include "base/interaction.h"
 #include "base/textutil.h"
 #include "fb/statement.h"
+#include "forms/actiontoolbar.h"
 #include "forms/advancedsearchdock.h"
 #include "forms/columnsettingsdialog.h"
 #include "forms/dbgrid.h"
 #include "forms/findreplacedock.h"
+#include "forms/formkit.h"
 #include "forms/framedatumi.h"
 #include "forms/pratabelaenv.h"
 #include "forms/vgridlayout.h"
@@ -61,27 +63,9 @@ TpraTabela::MailHook& mailHook()
     return hook;
 }
 
-void showError(const QString& text)
-{
-    base::Interaction::current().message(base::MessageKind::Error, text);
-}
-
 QString errorText(const std::exception& e)
 {
     return QString::fromUtf8(e.what());
-}
-
-QAction* makeAction(QObject* parent, const char* name, const QString& text, const QKeySequence& key = {},
-                    bool checkable = false)
-{
-    auto* a = new QAction(text, parent);
-    a->setObjectName(QString::fromLatin1(name));
-    if (!key.isEmpty()) {
-        a->setShortcut(key);
-        a->setShortcutContext(Qt::WindowShortcut);
-    }
-    a->setCheckable(checkable);
-    return a;
 }
 
 }  // namespace
@@ -90,6 +74,7 @@ TpraTabela::TpraTabela(QWidget* owner, TCaller* caller) : QMainWindow(owner), Ca
 {
     setObjectName(QStringLiteral("praTabela"));
     setAttribute(Qt::WA_DeleteOnClose, false);
+    actionToolbar_ = new ActionToolbar(this);
     createComponents();
     createActions();
     buildMenus();
@@ -654,23 +639,12 @@ void TpraTabela::storeSettings()
     writeSetting(QStringLiteral("mnuOdmahTrazi"), mnuOdmahTrazi->isChecked() ? 1 : 0);
 }
 
-QString TpraTabela::actionSettingName(const QAction* item, int number)
-{
-    return item->objectName() + QLatin1Char('_') + QString::number(number) + QStringLiteral(".Checked");
-}
-
 // ---------------------------------------------------------------------------
 // Showing and closing
 
 int TpraTabela::exec()
 {
-    setWindowModality(Qt::ApplicationModal);
-    show();
-    QEventLoop loop;
-    loop_ = &loop;
-    connect(this, &TpraTabela::closed, &loop, &QEventLoop::quit);
-    if (isVisible())
-        loop.exec();
+    runModal(*this);
     return 0;
 }
 
@@ -739,7 +713,7 @@ void TpraTabela::showEvent(QShowEvent* event)
     }
     // 7.
     RefreshButtons();
-    SyncToolbarCopies();
+    actionToolbar_->sync();
 }
 
 void TpraTabela::closeEvent(QCloseEvent* event)
@@ -752,7 +726,8 @@ void TpraTabela::closeEvent(QCloseEvent* event)
     }
     try {
         storeSettings();
-    } catch (...) {
+    } catch (const std::exception& e) {
+        base::reportFailure("list settings", e);
     }
     if (Caller)
         Caller->releaseComponent();
@@ -842,6 +817,7 @@ void TpraTabela::RefreshButtons()
                 try {
                     ds->cancel();
                 } catch (...) {
+                    // Cancel only drops the edit buffer the user was refused.
                 }
             }
         }
@@ -871,6 +847,7 @@ void TpraTabela::RefreshButtons()
             m->setVisible(b->isVisible());
         }
     } catch (...) {
+        // Button states only; the next refresh sets them again.
     }
 }
 
@@ -887,6 +864,7 @@ void TpraTabela::CancelChanges()
         if (ActiveSource->isEditing())
             ActiveSource->cancel();
     } catch (...) {
+        // Cancel only drops an edit the user chose to drop.
     }
 }
 
@@ -1265,104 +1243,12 @@ void TpraTabela::toggleFullScreen(bool on)
 
 void TpraTabela::BuildActionToolbar()
 {
-    for (auto& c : toolbarCopies_) {
-        delete c.copy.data();
-        delete c.entry.data();
-    }
-    toolbarCopies_.clear();
-    if (!actionSeparator_) {
-        const auto actions = TBXToolbar2->actions();
-        const int at = actions.indexOf(btnAkcije);
-        QAction* before = at >= 0 && at + 1 < actions.size() ? actions.at(at + 1) : nullptr;
-        actionSeparator_ = TBXToolbar2->insertSeparator(before);
-    }
-    DodajPodMeni(mnuAkcijeMenu, 0);
-}
-
-int TpraTabela::DodajPodMeni(QMenu* submenu, int number)
-{
-    const auto actions = submenu->actions();
-    for (QAction* item : actions) {
-        if (item->isSeparator() || qobject_cast<QWidgetAction*>(item))
-            continue;
-        if (item->menu()) {
-            if (item->menu() == mnuPodesavanjeAkcija)
-                continue;
-            number = DodajPodMeni(item->menu(), number) + 1;
-            continue;
-        }
-        const QString setting = actionSettingName(item, number);
-        const bool wanted = readSetting(setting, 0) == 1;
-
-        auto* copy = new QAction(this);
-        copy->setObjectName(item->objectName() + QStringLiteral("__") + QString::number(number));
-        copy->setToolTip(item->toolTip());
-        copy->setIcon(item->icon());
-        if (item->icon().isNull())
-            copy->setText(item->text());
-        copy->setCheckable(item->isCheckable());
-        copy->setChecked(item->isChecked());
-        copy->setData(item->data());
-        copy->setActionGroup(item->actionGroup());
-        copy->setEnabled(item->isEnabled());
-        copy->setVisible(item->isVisible() && wanted);
-        connect(copy, &QAction::triggered, item, [item, copy] {
-            if (item->isCheckable())
-                item->setChecked(copy->isChecked());
-            else
-                item->trigger();
-        });
-        TBXToolbar2->insertAction(nextAfterSeparator(), copy);
-
-        auto* entry = new QAction(item->text(), mnuPodesavanjeAkcija);
-        entry->setObjectName(item->objectName() + QLatin1Char('_') + QString::number(number));
-        entry->setIcon(item->icon());
-        entry->setCheckable(true);
-        entry->setChecked(wanted);
-        connect(entry, &QAction::toggled, this, [this, entry] { UpdateToolbar(entry); });
-        mnuPodesavanjeAkcija->addAction(entry);
-
-        toolbarCopies_.push_back({item, copy, entry, number});
-        ++number;
-    }
-    return number;
-}
-
-QAction* TpraTabela::nextAfterSeparator() const
-{
-    // Copies go after the separator, after the copies made so far.
+    // The copies stand right after "Akcije".
     const auto actions = TBXToolbar2->actions();
-    int at = actions.indexOf(actionSeparator_);
-    if (at < 0)
-        return nullptr;
-    at += 1 + static_cast<int>(toolbarCopies_.size());
-    return at < actions.size() ? actions.at(at) : nullptr;
-}
-
-void TpraTabela::UpdateToolbar(QAction* entry)
-{
-    for (auto& c : toolbarCopies_) {
-        if (c.entry != entry)
-            continue;
-        writeSetting(entry->objectName() + QStringLiteral(".Checked"), entry->isChecked() ? 1 : 0);
-        if (c.copy)
-            c.copy->setVisible(entry->isChecked() && c.item && c.item->isVisible());
-    }
-    SyncToolbarCopies();
-}
-
-void TpraTabela::SyncToolbarCopies()
-{
-    for (auto& c : toolbarCopies_) {
-        if (!c.item || !c.copy)
-            continue;
-        c.copy->setEnabled(c.item->isEnabled());
-        c.copy->setCheckable(c.item->isCheckable());
-        c.copy->setChecked(c.item->isChecked());
-        c.copy->setData(c.item->data());
-        c.copy->setActionGroup(c.item->actionGroup());
-        c.copy->setVisible(c.item->isVisible() && c.entry && c.entry->isChecked());
-    }
+    const int at = actions.indexOf(btnAkcije);
+    QAction* before = at >= 0 && at + 1 < actions.size() ? actions.at(at + 1) : nullptr;
+    actionToolbar_->build(mnuAkcijeMenu, mnuPodesavanjeAkcija, TBXToolbar2, before, ActionKeyScheme::list(),
+                          [this] { return settingsKey(); });
 }
 
 // ---------------------------------------------------------------------------

@@ -2,7 +2,6 @@
 
 #include <QMainWindow>
 #include <QPoint>
-#include <QPointer>
 #include <QString>
 #include <QStringList>
 
@@ -17,7 +16,6 @@
 class QAction;
 class QComboBox;
 class QDockWidget;
-class QEventLoop;
 class QLabel;
 class QLineEdit;
 class QMenu;
@@ -34,6 +32,7 @@ struct DbContext;
 
 namespace os::forms {
 
+class ActionToolbar;
 class DbGrid;
 class TVGridLayout;
 
@@ -44,54 +43,9 @@ struct ColumnDefs {
     QStringList origins;
 };
 
-// The list form every browse window derives from: one dataset in a grid,
-// the toolbars and popup menu every list offers (sort, search, filter,
-// navigation, save and cancel of grid edits, delete, record count, export,
-// e-mail, printing, colours, row height, grid lines, stay on top, full-grid
-// mode) and the per-user memory of those choices.
-//
-// Descendants attach their dataset with setDataset(), add their filter
-// controls to filterPanel(), connect btnNew / btnDelete and the print menu,
-// give btnDetail a handler (setDetailHandler), set their section name and
-// rights numbers, and override the virtual operations below.
-class TpraTabela : public QMainWindow {
-    Q_OBJECT
-
-public:
-    // Sort direction tags (the images of btnAscDesc).
-    static constexpr int kAscending = 82;
-    static constexpr int kDescending = 81;
-    static constexpr int kNoRights = -999999;
-    static constexpr int kNoSyncCheck = 9999;
-
-    // The form takes ownership of caller.
-    explicit TpraTabela(QWidget* owner = nullptr, TCaller* caller = nullptr);
-    ~TpraTabela() override;
-
-    // Shows the form modally and returns when it has closed.
-    int exec();
-
-    // Section of the per-user settings ("Tabela" in the base form); set it
-    // before the settings are read, i.e. in the descendant's constructor
-    // before calling loadSettings().
-    QString sectionName = QStringLiteral("Tabela");
-    // The per-user settings key of this form.
-    QString settingsKey() const;
-    // Reads the settings read at creation (creation steps 6 to 8); the base
-    // constructor runs it with "Tabela", descendants that change the section
-    // run it again.
-    void loadSettings();
-
-    // ---- Data ----
-    db::Dataset* dsTabela() const { return dataset_; }
-    void setDataset(db::Dataset* dataset);
-    // What list operations act on (a two-grid descendant switches them).
-    db::Dataset* ActiveSource = nullptr;
-    DbGrid* ActiveGrid = nullptr;
-    // The SQL dataset behind ActiveSource, nullptr for memory datasets.
-    db::SqlDataset* activeSql() const;
-
-    // ---- Components ----
+// The named components of the list form, in one place. Their names are the
+// historic ones: stored grid layouts and settings are keyed by them.
+struct TpraTabelaComponents {
     DbGrid* dbgTabela = nullptr;
     TVGridLayout* glTabela = nullptr;
     QStatusBar* StatusBar = nullptr;
@@ -168,6 +122,55 @@ public:
     QAction* mnuDelReg = nullptr;
     QMenu* mnuPodesavanjeAkcija = nullptr;
     QMenu* mnuTabelaReopen = nullptr;
+};
+
+// The list form every browse window derives from: one dataset in a grid,
+// the toolbars and popup menu every list offers (sort, search, filter,
+// navigation, save and cancel of grid edits, delete, record count, export,
+// e-mail, printing, colours, row height, grid lines, stay on top, full-grid
+// mode) and the per-user memory of those choices.
+//
+// Descendants attach their dataset with setDataset(), add their filter
+// controls to filterPanel(), connect btnNew / btnDelete and the print menu,
+// give btnDetail a handler (setDetailHandler), set their section name and
+// rights numbers, and override the virtual operations below.
+class TpraTabela : public QMainWindow, public TpraTabelaComponents {
+    Q_OBJECT
+
+public:
+    using Components = TpraTabelaComponents;
+    // Sort direction tags (the images of btnAscDesc).
+    static constexpr int kAscending = 82;
+    static constexpr int kDescending = 81;
+    static constexpr int kNoRights = -999999;
+    static constexpr int kNoSyncCheck = 9999;
+
+    // The form takes ownership of caller.
+    explicit TpraTabela(QWidget* owner = nullptr, TCaller* caller = nullptr);
+    ~TpraTabela() override;
+
+    // Shows the form modally and returns when it has closed.
+    int exec();
+
+    // Section of the per-user settings ("Tabela" in the base form); set it
+    // before the settings are read, i.e. in the descendant's constructor
+    // before calling loadSettings().
+    QString sectionName = QStringLiteral("Tabela");
+    // The per-user settings key of this form.
+    QString settingsKey() const;
+    // Reads the settings read at creation (creation steps 6 to 8); the base
+    // constructor runs it with "Tabela", descendants that change the section
+    // run it again.
+    void loadSettings();
+
+    // ---- Data ----
+    db::Dataset* dsTabela() const { return dataset_; }
+    void setDataset(db::Dataset* dataset);
+    // What list operations act on (a two-grid descendant switches them).
+    db::Dataset* ActiveSource = nullptr;
+    DbGrid* ActiveGrid = nullptr;
+    // The SQL dataset behind ActiveSource, nullptr for memory datasets.
+    db::SqlDataset* activeSql() const;
 
     // Where descendants put their filter controls (inside tbxFilter).
     QWidget* filterPanel() const { return filterPanel_; }
@@ -231,11 +234,6 @@ public:
     // The btnDetail handler; btnDetail and mnuDetail show only when there is one.
     void setDetailHandler(std::function<void()> handler);
     bool hasDetailHandler() const { return static_cast<bool>(detailHandler_); }
-    // Action toolbar: numbers the plain items of a submenu from number and
-    // makes their toolbar copies; returns the next free number.
-    int DodajPodMeni(QMenu* submenu, int number);
-    void UpdateToolbar(QAction* entry);
-    void SyncToolbarCopies();
     // Lines of the filter controls ("name@visible@value", see the filter
     // file) and applying them back.
     virtual QStringList CollectFilterValues() const;
@@ -244,8 +242,6 @@ public:
     void MarkFilterControls();
     // Deletes the stored column layout of this form's grids; true when done.
     bool DeleteStoredLayout();
-    // The per-user flag stored with an action item of the toolbar copies.
-    static QString actionSettingName(const QAction* item, int number);
 
     // Rights and branch checks (nothing to check without a data module).
     bool hasRightSilently(int object, char letter) const;
@@ -292,7 +288,6 @@ private:
     void addToMail();
     void toggleFullScreen(bool on);
     void showColumnSettings(DbGrid* grid);
-    QAction* nextAfterSeparator() const;
     // Search, filter and replace (pratabelasearch.cpp).
     void connectSearch();
     bool searchFindNext(const QString& text, bool allTextFields);
@@ -306,15 +301,7 @@ private:
     int pendingSortIndex_ = -1;
     QPoint popupPos_{-1, -1};
     bool cellClicked_ = false;
-    QPointer<QEventLoop> loop_;
-    struct ToolbarCopy {
-        QPointer<QAction> item;
-        QPointer<QAction> copy;
-        QPointer<QAction> entry;
-        int number = 0;
-    };
-    std::vector<ToolbarCopy> toolbarCopies_;
-    QAction* actionSeparator_ = nullptr;
+    ActionToolbar* actionToolbar_ = nullptr;
     std::vector<QMetaObject::Connection> datasetConnections_;
 };
 

@@ -66,18 +66,8 @@ TfrmSearchVN::TfrmSearchVN(QWidget* owner, TCaller* caller) : TpraSearchForm(own
             if (at >= 0)
                 dbgTabela->column(at).setReadOnly(state != db::DatasetState::Insert);
         });
-        auto previousPost = qryTabela->hooks.afterPost;
-        qryTabela->hooks.afterPost = [this, previousPost](db::Dataset& ds) {
-            if (previousPost)
-                previousPost(ds);
-            reloadLookup();
-        };
-        auto previousDelete = qryTabela->hooks.afterDelete;
-        qryTabela->hooks.afterDelete = [this, previousDelete](db::Dataset& ds) {
-            if (previousDelete)
-                previousDelete(ds);
-            reloadLookup();
-        };
+        qryTabela->hooks.afterPost += [this](db::Dataset&) { reloadLookup(); };
+        qryTabela->hooks.afterDelete += [this](db::Dataset&) { reloadLookup(); };
     }
 
     pickAccount = [this] { return pickWithPicker(); };

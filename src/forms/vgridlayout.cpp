@@ -313,6 +313,7 @@ void TVGridLayout::RecordDefaults()
         try {
             store.removeSection();
         } catch (...) {
+            // The defaults are written over it just below.
         }
     }
     designedFields_.clear();

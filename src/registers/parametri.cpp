@@ -74,7 +74,7 @@ TParametri::TParametri(QWidget* parent) : TpraParametri(parent)
             moveOrgUnitMembers(scope.transaction(), oldUnit_, now);
         scope.commit();
     });
-    qryOJ->hooks.afterScroll = [this](db::Dataset& ds) {
+    qryOJ->hooks.afterScroll += [this](db::Dataset& ds) {
         const QString unit = text(ds, "ORGJED");
         if (ds.state() == db::DatasetState::Browse)
             oldUnit_ = unit;
@@ -83,20 +83,20 @@ TParametri::TParametri(QWidget* parent) : TpraParametri(parent)
             openMembers();
         }
     };
-    qryOJ->hooks.afterPost = [this](db::Dataset& ds) {
+    qryOJ->hooks.afterPost += [this](db::Dataset& ds) {
         oldUnit_ = text(ds, "ORGJED");
         currentUnit_ = oldUnit_;
         openMembers();
     };
 
-    qryMT->hooks.onNewRecord = [this](db::Dataset& ds) {
+    qryMT->hooks.onNewRecord += [this](db::Dataset& ds) {
         ds.fieldByName(QStringLiteral("ORGJED")).setValue(currentUnit_.toStdString());
     };
-    qryMT->hooks.afterScroll = [this](db::Dataset& ds) {
+    qryMT->hooks.afterScroll += [this](db::Dataset& ds) {
         if (ds.state() == db::DatasetState::Browse)
             oldCostCentre_ = text(ds, "MTID");
     };
-    qryMT->hooks.beforePost = [this, cx](db::Dataset& ds) {
+    qryMT->hooks.beforePost += [this, cx](db::Dataset& ds) {
         renameCostCentre_ = false;
         const QString now = text(ds, "MTID");
         if (ds.state() != db::DatasetState::Edit || oldCostCentre_.isEmpty() || now == oldCostCentre_)
@@ -112,7 +112,7 @@ TParametri::TParametri(QWidget* parent) : TpraParametri(parent)
         renameCostCentre_ = true;
         return true;
     };
-    qryMT->hooks.afterPost = [this, cx](db::Dataset& ds) {
+    qryMT->hooks.afterPost += [this, cx](db::Dataset& ds) {
         const QString now = text(ds, "MTID");
         if (renameCostCentre_) {
             renameCostCentre_ = false;
@@ -123,7 +123,7 @@ TParametri::TParametri(QWidget* parent) : TpraParametri(parent)
         }
         oldCostCentre_ = now;
     };
-    qryMT->hooks.beforeDelete = [cx](db::Dataset& ds) {
+    qryMT->hooks.beforeDelete += [cx](db::Dataset& ds) {
         const QStringList uses = costCentreUses(*cx, text(ds, "MTID"));
         if (uses.isEmpty())
             return true;
@@ -132,11 +132,11 @@ TParametri::TParametri(QWidget* parent) : TpraParametri(parent)
         return false;
     };
 
-    qryLokacije->hooks.onNewRecord = [this, cx](db::Dataset& ds) {
+    qryLokacije->hooks.onNewRecord += [this, cx](db::Dataset& ds) {
         ds.fieldByName(QStringLiteral("ORGJED")).setValue(currentUnit_.toStdString());
         ds.fieldByName(QStringLiteral("LOKACIJAID")).setInteger(nextLocationId(*cx));
     };
-    qryLokacije->hooks.beforeDelete = [cx](db::Dataset& ds) {
+    qryLokacije->hooks.beforeDelete += [cx](db::Dataset& ds) {
         if (!locationHasAssets(*cx, text(ds, "LOKACIJAID").toLongLong()))
             return true;
         error(QStringLiteral("Postoje osnovna sredstva vezana za ovu lokaciju!\r\nBrisanje nije dozvoljeno."));

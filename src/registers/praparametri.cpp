@@ -373,6 +373,7 @@ TpraParametri::TpraParametri(QWidget* parent) : QDialog(parent), accountEdit_(st
             companyName_ = QString::fromStdString(fb::toText(v.at(0)).value_or("")).trimmed();
             customer_ = static_cast<int>(fb::toInt(v.at(1)).value_or(0));
         } catch (...) {
+            // A read: the company line stays empty.
         }
     }
 
@@ -906,7 +907,7 @@ void TpraParametri::buildCompanyTab()
                     writeAccountFollowUps(scope.transaction(), edit->account, edit->old, edit->moveStatements);
                 scope.commit();
             });
-            qryRacuni->hooks.onNewRecord = [this](db::Dataset& ds) {
+            qryRacuni->hooks.onNewRecord += [this](db::Dataset& ds) {
                 auto* c = context();
                 ds.fieldByName(QStringLiteral("PPID")).setInteger(fieldInt(qryFirma, QStringLiteral("PPID")));
                 ds.fieldByName(QStringLiteral("STANJE")).setInteger(0);
@@ -917,7 +918,7 @@ void TpraParametri::buildCompanyTab()
                 ds.fieldByName(QStringLiteral("POC_POTRAZUJE")).setInteger(0);
                 accountEdit_->old.reset();
             };
-            qryRacuni->hooks.beforePost = [this](db::Dataset& ds) {
+            qryRacuni->hooks.beforePost += [this](db::Dataset& ds) {
                 auto* c = context();
                 AccountEdit& e = *accountEdit_;
                 e.account = {};
@@ -956,11 +957,11 @@ void TpraParametri::buildCompanyTab()
                 e.account = a;
                 return true;
             };
-            qryRacuni->hooks.afterPost = [this](db::Dataset&) {
+            qryRacuni->hooks.afterPost += [this](db::Dataset&) {
                 accountEdit_->account = {};
                 QMetaObject::invokeMethod(this, [this] { openAccounts(); }, Qt::QueuedConnection);
             };
-            qryRacuni->hooks.beforeDelete = [this](db::Dataset& ds) {
+            qryRacuni->hooks.beforeDelete += [this](db::Dataset& ds) {
                 auto* c = context();
                 if (c && hasStatements(*c, {fieldText(&ds, QStringLiteral("RACUN")), fieldInt(&ds, QStringLiteral("BANKAID"))})) {
                     message(base::MessageKind::Information,
@@ -969,13 +970,13 @@ void TpraParametri::buildCompanyTab()
                 }
                 return true;
             };
-            qryRacuni->hooks.afterScroll = [this](db::Dataset& ds) {
+            qryRacuni->hooks.afterScroll += [this](db::Dataset& ds) {
                 if (ds.state() == db::DatasetState::Browse && ds.currentRow() >= 0)
                     accountEdit_->old = AccountKey{fieldText(&ds, QStringLiteral("RACUN")),
                                                    fieldInt(&ds, QStringLiteral("BANKAID"))};
                 panels_[2]->setText(fieldText(&ds, QStringLiteral("BANKAID")));
             };
-            qryRacuni->hooks.onCalcFields = [](db::Dataset& ds) {
+            qryRacuni->hooks.onCalcFields += [](db::Dataset& ds) {
                 const auto avail = availableBalance(fieldMoney(&ds, QStringLiteral("STANJE")),
                                                     fieldMoney(&ds, QStringLiteral("DOZVOLJENI_MINUS")),
                                                     fieldDate(&ds, QStringLiteral("DM_VAZI_DO")), db::workstationToday());
@@ -1189,10 +1190,10 @@ void TpraParametri::buildRatesTab()
             auto* c = context();
             return c ? c->login.currentBranch() : 0;
         };
-        qryValute->hooks.onNewRecord = [branch](db::Dataset& ds) {
+        qryValute->hooks.onNewRecord += [branch](db::Dataset& ds) {
             ds.fieldByName(QStringLiteral("EKSPID")).setInteger(branch());
         };
-        qryKursevi->hooks.onNewRecord = [this, branch](db::Dataset& ds) {
+        qryKursevi->hooks.onNewRecord += [this, branch](db::Dataset& ds) {
             ds.fieldByName(QStringLiteral("VALUTA")).setValue(currentCurrency_.toStdString());
             ds.fieldByName(QStringLiteral("DATUM")).setDate(context() ? db::serverToday(*context()) : db::workstationToday());
             ds.fieldByName(QStringLiteral("JEDODNOSA")).setInteger(1);
@@ -1208,7 +1209,7 @@ void TpraParametri::buildRatesTab()
             return true;
         };
         for (db::SqlDataset* ds : {qryValute, qryKursevi}) {
-            ds->hooks.beforePost = [ownBranch, ds](db::Dataset& d) {
+            ds->hooks.beforePost += [ownBranch, ds](db::Dataset& d) {
                 if (!ownBranch(d, QStringLiteral("Izmena podataka nije dozvoljena!")))
                     return false;
                 if (ds->objectName() == QLatin1String("qryKursevi")) {
@@ -1223,11 +1224,11 @@ void TpraParametri::buildRatesTab()
                 }
                 return true;
             };
-            ds->hooks.beforeDelete = [ownBranch](db::Dataset& d) {
+            ds->hooks.beforeDelete += [ownBranch](db::Dataset& d) {
                 return ownBranch(d, QStringLiteral("Brisanje nije dozvoljeno!"));
             };
         }
-        qryValute->hooks.afterScroll = [this](db::Dataset& ds) {
+        qryValute->hooks.afterScroll += [this](db::Dataset& ds) {
             const QString code = fieldText(&ds, QStringLiteral("VALUTA"));
             if (code != currentCurrency_) {
                 currentCurrency_ = code;
@@ -1393,6 +1394,7 @@ void TpraParametri::CancelChanges()
         if (ActiveSource && ActiveSource->isEditing())
             ActiveSource->cancel();
     } catch (...) {
+        // Cancel only drops an edit the user chose to drop.
     }
 }
 
@@ -1628,6 +1630,7 @@ void TpraParametri::showCount()
     try {
         panels_[0]->setText(QStringLiteral("slogova: %1").arg(forms::countStatementRows(*ds)));
     } catch (...) {
+        // A read: the count panel keeps its old text.
     }
 }
 

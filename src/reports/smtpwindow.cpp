@@ -428,6 +428,7 @@ void TfrmSMTP::OpenMailWindow(const QString& to, const QString& subject, bool us
                     if (const QString e = text(st.getText("EMAIL")); !e.isEmpty())
                         line = line.isEmpty() ? e : line + QLatin1Char(';') + e;
             } catch (const std::exception&) {
+                // A read: the address line is left for the user to fill.
             }
         }
     edtTo->setText(line);

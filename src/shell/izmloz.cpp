@@ -123,6 +123,7 @@ bool TIzmLoz::btnOKClick()
             if (st.fetch())
                 warehouse = static_cast<int>(st.getInt("M").value_or(-1));
         } catch (const std::exception&) {
+            // A read: no warehouse (-1) stands.
         }
         db::writeSyncRow(cx_, "ZAPMODUL", "ZAPID;MODULID",
                          std::to_string(userId_) + ";" + std::to_string(module_), false, warehouse, -810);

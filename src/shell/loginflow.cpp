@@ -167,6 +167,7 @@ void LoginFlow::prepare()
             }
         }
     } catch (const std::exception&) {
+        // A read: the default version server stands.
     }
     buildAliasList();
     for (const auto& [id, target] : {std::pair{"T", &tildeShortcut_}, std::pair{"O", &omegaShortcut_}}) {
@@ -178,6 +179,7 @@ void LoginFlow::prepare()
                 if (const auto v = st.getText("VREDNOST"))
                     *target = QString::fromStdString(*v).trimmed();
         } catch (const std::exception&) {
+            // A read: the setting keeps its default.
         }
     }
 }

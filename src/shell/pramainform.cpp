@@ -684,6 +684,7 @@ void TpraMainForm::showAbout()
                 stored = QString::fromStdString(st.getText("VERZIJA").value_or(""));
         }
     } catch (const std::exception&) {
+        // A read: an unknown stored version asks for nothing.
     }
     int customer = 0;
     int branch = dm_.login().companyBranch;
@@ -697,6 +698,7 @@ void TpraMainForm::showAbout()
             }
         }
     } catch (const std::exception&) {
+        // A read: branch and customer 0 stand.
     }
     TAboutBox box(QString::fromStdString(dm_.login().applicationTitle),
                   platform::fileVersionText(platform::programVersion()) + QLatin1Char('#') + stored, dm_.login().moduleNumber, branch,

@@ -98,7 +98,7 @@ TestDocumentHost::TestDocumentHost(int kind, std::int64_t number, std::optional<
     if (db::Field* koef = items->findField(QStringLiteral("KOEF")))
         koef->setDisplayFormat(QStringLiteral("##0.00%"));
     items->addCalculatedField(QStringLiteral("UKUPNANABVRED"), db::FieldType::Decimal, 0, 2);
-    items->hooks.onCalcFields = [](db::Dataset& ds) {
+    items->hooks.onCalcFields += [](db::Dataset& ds) {
         const double kol = ds.fieldByName(QStringLiteral("KOL")).asDouble();
         const double rash = ds.fieldByName(QStringLiteral("RASHKOL")).asDouble();
         ds.fieldByName(QStringLiteral("UKUPNANABVRED"))

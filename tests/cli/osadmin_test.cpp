@@ -170,6 +170,16 @@ TEST(OsAdmin, DemoInstallationIsReportedAndBacksUpWithTheSameRows)
             tables.push_back(*fb::toText(st.value(std::size_t{0})));
         for (const auto& tname : tables)
             before[tname] = count(work, tname);
+
+        // The tax side shows on first start: one computed tax depreciation
+        // document a year, each opening where the one before closed.
+        const auto number = [&](const std::string& sql) { return fb::toInt(*fb::selectValue(tr, sql)).value_or(-1); };
+        EXPECT_EQ(number("SELECT COUNT(*) FROM OSDOK WHERE VRDOK = 209 AND POTRAZUJE > 0"), 3);
+        EXPECT_EQ(number("SELECT COUNT(DISTINCT BRDOK) FROM OS_AMORT_P WHERE VRDOK = 209"), 3);
+        EXPECT_EQ(number("SELECT COUNT(*) FROM OS_AMORT_P N JOIN OS_AMORT_P P ON P.VRDOK = 209 AND P.AMGPID = N.AMGPID "
+                         "AND P.BRDOK = N.BRDOK - 1 WHERE N.VRDOK = 209 "
+                         "AND N.POCSTA <> P.POCSTA + P.NABAVKA - P.OTPIS - P.AMORTIZACIJA"),
+                  0);
     }
     EXPECT_GT(before["OSKART"], 300);
     fb::ServiceManager svc("", "SYSDBA", "");

@@ -5,6 +5,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "db/datasetscrollpause.h"
@@ -669,22 +670,22 @@ TEST_F(DbTest, HooksSeeAndStopChanges)
     ds->addCalculatedField("UKUPNO", FieldType::Decimal, 0, 2);
     std::vector<std::string> calls;
     bool allowPost = true, allowDelete = true;
-    ds->hooks.onNewRecord = [&](Dataset& d) {
+    ds->hooks.onNewRecord += [&](Dataset& d) {
         calls.push_back("new");
         d.fieldByName("KOL").setDecimal({1000, 3});
         d.fieldByName("FLAG").setInteger(0);
     };
-    ds->hooks.beforePost = [&](Dataset&) {
+    ds->hooks.beforePost += [&](Dataset&) {
         calls.push_back("beforePost");
         return allowPost;
     };
-    ds->hooks.afterPost = [&](Dataset&) { calls.push_back("afterPost"); };
-    ds->hooks.beforeDelete = [&](Dataset&) {
+    ds->hooks.afterPost += [&](Dataset&) { calls.push_back("afterPost"); };
+    ds->hooks.beforeDelete += [&](Dataset&) {
         calls.push_back("beforeDelete");
         return allowDelete;
     };
-    ds->hooks.afterDelete = [&](Dataset&) { calls.push_back("afterDelete"); };
-    ds->hooks.onCalcFields = [](Dataset& d) {
+    ds->hooks.afterDelete += [&](Dataset&) { calls.push_back("afterDelete"); };
+    ds->hooks.onCalcFields += [](Dataset& d) {
         const auto kol = d.fieldByName("KOL").asDecimal();
         const auto cena = d.fieldByName("CENA").asDecimal();
         d.fieldByName("UKUPNO").setDecimal(fb::Decimal{kol.value * cena.value, kol.scale + cena.scale}.rescaled(2));
@@ -916,7 +917,7 @@ TEST_P(Shared, AfterScrollCanBeDetachedAndRunOnce)
 {
     int runs = 0;
     std::vector<int> rowsSeen;
-    ds->hooks.afterScroll = [&](Dataset& d) {
+    ds->hooks.afterScroll += [&](Dataset& d) {
         ++runs;
         rowsSeen.push_back(d.currentRow());
     };
@@ -933,6 +934,35 @@ TEST_P(Shared, AfterScrollCanBeDetachedAndRunOnce)
     EXPECT_EQ(runs, 2);
     EXPECT_EQ(rowsSeen.back(), 2) << "run once, on the row reached";
     EXPECT_TRUE(static_cast<bool>(ds->hooks.afterScroll));
+}
+
+TEST_P(Shared, ASecondHandlerIsAddedNotPutInPlaceOfTheFirst)
+{
+    // Assigning a handler would drop the one a base window attached first.
+    static_assert(!std::is_assignable_v<Dataset::HookList&, Dataset::Hook>);
+    static_assert(!std::is_assignable_v<Dataset::VetoHookList&, Dataset::VetoHook>);
+    std::vector<std::string> calls;
+    bool baseAllows = true;
+    ds->hooks.beforePost += [&](Dataset&) {
+        calls.push_back("base veto");
+        return baseAllows;
+    };
+    ds->hooks.beforePost += [&](Dataset&) {
+        calls.push_back("window veto");
+        return true;
+    };
+    ds->hooks.afterPost += [&](Dataset&) { calls.push_back("base after"); };
+    ds->hooks.afterPost += [&](Dataset&) { calls.push_back("window after"); };
+    ds->hooks.afterPost += Dataset::Hook{};  // an empty handler is not kept
+    EXPECT_EQ(ds->hooks.afterPost.size(), 2);
+
+    ds->edit();
+    ds->fieldByName("NAZIV").setString("Posuda");
+    baseAllows = false;
+    EXPECT_FALSE(ds->post()) << "the first refusal stops the post";
+    baseAllows = true;
+    EXPECT_TRUE(ds->post());
+    EXPECT_EQ(calls, (std::vector<std::string>{"base veto", "base veto", "window veto", "base after", "window after"}));
 }
 
 TEST_P(Shared, FilterHidesRowsUntilSwitchedOff)

@@ -82,7 +82,7 @@ TEST_F(Ranges, RowsAreEditedLikeAnyDataset)
     ds.appendRecord({txt("ppid"), num(1), num(999)});
     ds.appendRecord({txt("200"), num(1000), num(1999)});
     int vetoes = 0;
-    ds.hooks.beforePost = [&](Dataset& d) {
+    ds.hooks.beforePost += [&](Dataset& d) {
         if (d.fieldByName("Od").asInteger() <= d.fieldByName("Do").asInteger())
             return true;
         ++vetoes;

@@ -149,7 +149,7 @@ TEST_F(ModelTest, CellsShowFormatsPickListsLookupsAndCalculatedFields)
     ds->defineField("DATUM").setDisplayFormat("dd.MM.yyyy");
     ds->addLookupField("GRUPA", db::FieldType::String, &grupe, "GRUPAID", "GRUPAID", "NAZIV", 60);
     ds->addCalculatedField("DUPLO", db::FieldType::Integer);
-    ds->hooks.onCalcFields = [](db::Dataset& d) {
+    ds->hooks.onCalcFields += [](db::Dataset& d) {
         d.fieldByName("DUPLO").setInteger(2 * d.fieldByName("ID").asInteger());
     };
 

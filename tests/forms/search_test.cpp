@@ -129,7 +129,7 @@ TEST_F(Search, FindNextScansFromTheNextRow)
         user.answers = c.answers;
         user.answers.push_back(false);
         int scrolls = 0;
-        form->qry->hooks.afterScroll = [&](db::Dataset&) { ++scrolls; };
+        form->qry->hooks.afterScroll += [&](db::Dataset&) { ++scrolls; };
         const bool found = form->FindNext(QString::fromUtf8(c.text), c.all);
         EXPECT_EQ(found, c.found) << c.text;
         EXPECT_EQ(form->currentId(), c.endId) << c.text;

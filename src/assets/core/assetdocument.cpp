@@ -180,6 +180,7 @@ DocumentOutcome createDocument(db::DbContext& cx, DocumentHeader& h)
                                        {{"VRDOK", std::int64_t{h.vrdok}}});
             if (top) next = std::max(next, fb::toInt(*top).value_or(0) + 1);
         } catch (const fb::Error&) {
+            // A read: the numbering's own next number stands.
         }
         h.brdok = std::max(next, h.brdok + 1);
     }

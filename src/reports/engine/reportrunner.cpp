@@ -411,6 +411,7 @@ int ReportRunner::run(const ReportRunOptions& o, ReportRunInfo* info)
                                               int(*link), "BROJ_KOPIJA"))
                             copies = int(*c);
                     } catch (const std::exception&) {
+                        // A read: the report's own number of copies stands.
                     }
                 }
             }
