@@ -338,7 +338,10 @@ void TPraPPEdit::buildGeneralPage()
     left->addRow(QStringLiteral("Naziv"), nameRow);
     left->addRow(QStringLiteral("&Adresa"), edtAdresa);
     left->addRow(QStringLiteral("&Posta"), edtPosta);
-    left->addRow(QStringLiteral("&Mesto"), placeRow);
+    // A label with a layout beside it needs its buddy to show its shortcut.
+    auto* lblMesto = new QLabel(QStringLiteral("&Mesto"), tsGeneral);
+    lblMesto->setBuddy(cobMesto);
+    left->addRow(lblMesto, placeRow);
     left->addRow(QStringLiteral("Opstina"), cobOpstina);
     left->addRow(QStringLiteral("Drzava"), cobDrzava);
     left->addRow(QStringLiteral("&Telefoni"), edtTelefon);
