@@ -3,6 +3,8 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFormLayout>
+#include <QHBoxLayout>
+#include <QToolButton>
 #include <QLineEdit>
 #include <QMenu>
 #include <QTabWidget>
@@ -19,6 +21,7 @@
 #include "forms/caller.h"
 #include "forms/dbgrid.h"
 #include "forms/pratabelaenv.h"
+#include "shell/windowregistry.h"
 
 namespace os::assets {
 
@@ -196,7 +199,18 @@ void TfrmOsEdit::bindControls()
     edtDatNab = line("edtDatNab", false);
     notesLayout->addRow(QStringLiteral("Napomena"), edtNap);
     notesLayout->addRow(QStringLiteral("Teh. karak."), edtTK);
-    notesLayout->addRow(QStringLiteral("Dobavljac"), cobDobavljac);
+    // The partner picker, where the registers offer one, finds and adds suppliers.
+    auto* supplier = new QWidget(notes);
+    auto* supplierRow = new QHBoxLayout(supplier);
+    supplierRow->setContentsMargins(0, 0, 0, 0);
+    supplierRow->addWidget(cobDobavljac, 1);
+    sbDobavljac = new QToolButton(supplier);
+    sbDobavljac->setObjectName(QStringLiteral("sbDobavljac"));
+    sbDobavljac->setText(QStringLiteral("..."));
+    sbDobavljac->setVisible(shell::WindowRegistry::partnerPicker() != nullptr);
+    supplierRow->addWidget(sbDobavljac);
+    connect(sbDobavljac, &QToolButton::clicked, this, [this] { chooseSupplier(); });
+    notesLayout->addRow(QStringLiteral("Dobavljac"), supplier);
     notesLayout->addRow(QStringLiteral("Datum nabavke"), edtDatNab);
 
     bindings_.emplace_back(QStringLiteral("IB"), edtIB);
@@ -249,6 +263,20 @@ void TfrmOsEdit::bindControls()
             });
         }
     }
+}
+
+void TfrmOsEdit::chooseSupplier()
+{
+    const auto* pick = shell::WindowRegistry::partnerPicker();
+    if (!pick)
+        return;
+    const std::optional<std::int64_t> ppid = (*pick)(this);
+    if (!ppid || !beginEdit())
+        return;
+    // The picker may have added the partner.
+    fillLookupBox(cobDobavljac, QStringLiteral("< izaberite dobavljaca >"), "SELECT PPID, NAZIV FROM PARTNER ORDER BY NAZIV");
+    setField(QStringLiteral("PPID"), fb::Value{*ppid});
+    showValues();
 }
 
 bool TfrmOsEdit::beginEdit()

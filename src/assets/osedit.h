@@ -14,6 +14,7 @@
 class QCheckBox;
 class QComboBox;
 class QLineEdit;
+class QToolButton;
 
 namespace os::assets {
 
@@ -46,6 +47,7 @@ public:
     QComboBox* cobLokacija = nullptr;
     QComboBox* cobOdgovLice = nullptr;
     QComboBox* cobDobavljac = nullptr;
+    QToolButton* sbDobavljac = nullptr;
     QLineEdit* edtNap = nullptr;
     QLineEdit* edtTK = nullptr;
     QLineEdit* edtDatNab = nullptr;
@@ -70,6 +72,7 @@ private:
     void showValues();
     void setField(const QString& name, const fb::Value& value);
     bool beginEdit();
+    void chooseSupplier();
     void updateIbState();
     void loadDependentLists();
     // Gives the next number of the mode's scope; at least `atLeast` when

@@ -13,6 +13,7 @@ struct Registry {
     QHash<QString, WindowRegistry::Viewer> viewers;
     WindowRegistry::DocumentPrinter documentPrinter;
     WindowRegistry::HistoryViewer historyViewer;
+    WindowRegistry::PartnerPicker partnerPicker;
 };
 
 Registry& registry()
@@ -54,6 +55,16 @@ const WindowRegistry::Viewer* WindowRegistry::viewer(const QString& extension)
 {
     auto it = registry().viewers.constFind(extension.toLower());
     return it == registry().viewers.constEnd() ? nullptr : &it.value();
+}
+
+void WindowRegistry::registerPartnerPicker(PartnerPicker picker)
+{
+    registry().partnerPicker = std::move(picker);
+}
+
+const WindowRegistry::PartnerPicker* WindowRegistry::partnerPicker()
+{
+    return registry().partnerPicker ? &registry().partnerPicker : nullptr;
 }
 
 void WindowRegistry::registerDocumentPrinter(DocumentPrinter printer)

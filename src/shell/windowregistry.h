@@ -43,6 +43,11 @@ public:
     static void registerViewer(const QString& extension, Viewer viewer);
     static const Viewer* viewer(const QString& extension);
 
+    // The partner picker: the chosen partner's PPID, nothing when cancelled.
+    using PartnerPicker = std::function<std::optional<std::int64_t>(QWidget* parent)>;
+    static void registerPartnerPicker(PartnerPicker picker);
+    static const PartnerPicker* partnerPicker();
+
     static void registerDocumentPrinter(DocumentPrinter printer);
     static const DocumentPrinter* documentPrinter();
     static void registerHistoryViewer(HistoryViewer viewer);

@@ -42,6 +42,8 @@
 #include "fb/transaction.h"
 #include "reports/engine/reportengine.h"
 #include "reports/reportpreviewwindow.h"
+#include "registers/ppedit.h"
+#include "registers/registerwindows.h"
 #include "reports/windows/reportwindows.h"
 #include "reports/windows/stampadok.h"
 #include "shell/loginflow.h"
@@ -139,6 +141,7 @@ int main(int argc, char** argv)
     // workstation remembers.
     os::platform::Settings::setCurrent(os::platform::SettingsLocation::inFolder(tmp.filePath(QStringLiteral("settings"))));
     os::assets::registerAssetWindows();
+    os::registers::registerRegisterWindows();
 
     os::db::DataModule dm;
     os::shell::LoginFlow flow(dm);
@@ -182,6 +185,13 @@ int main(int argc, char** argv)
              w->Prepare(209, -909);
              w->showAnalytics(true);
              w->qryStav->moveTo(2);  // a group with acquisitions in the year
+             return w;
+         }},
+        {"partner.png",
+         [] {
+             // A supplier of the demo, on its general page.
+             auto* w = new os::registers::TfrmPPEdit();
+             w->ShowSingleRecord(QStringLiteral("PPID"), {os::fb::Value{std::int64_t{1}}}, 0);
              return w;
          }},
         {"asset-card.png",
