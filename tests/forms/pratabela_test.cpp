@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QDir>
+#include <QDockWidget>
 #include <QFile>
 #include <QFileInfo>
 #include <QRadioButton>
@@ -148,8 +149,9 @@ TEST_F(ListForm, NoOriginNoSort)
     form.SetSortIndex(0);
     form.show();
     EXPECT_TRUE(form.SortFields.isEmpty());
-    EXPECT_FALSE(form.cboSort->isVisible());
     EXPECT_FALSE(form.cboSortAction->isVisible()) << "hidden through its place on the toolbar";
+    QApplication::processEvents();
+    EXPECT_FALSE(form.cboSort->isVisible());
     EXPECT_TRUE(form.qry->isActive());
     // A fresh form opens no tool window the user did not ask for.
     EXPECT_FALSE(form.twFindReplace->isVisible());
@@ -508,7 +510,7 @@ TEST_F(ListForm, RememberedFilterValuesLiveInTheUserSettingsAndOldFilesStillLoad
                                                QStringLiteral("Software\\TARVO Computers\\VUZ\\TestList"),
                                                QStringLiteral("mnuPamtiFilter"), 1);
     {
-        FilteredList form(QString());
+        FilteredList form{QString()};
         form.FilterFile = os::forms::listFilterFile(QStringLiteral("pera"), form.objectName());
         EXPECT_TRUE(form.FilterFile.startsWith(folder)) << form.FilterFile.toStdString();
         form.datumi->setDoDana(QDate(2026, 6, 30));
@@ -529,7 +531,7 @@ TEST_F(ListForm, RememberedFilterValuesLiveInTheUserSettingsAndOldFilesStillLoad
         EXPECT_TRUE(lines->contains(QStringLiteral("cboGrupa@True@G2")));
     }
     QFile::remove(old);
-    FilteredList again(QString());
+    FilteredList again{QString()};
     again.FilterFile = os::forms::listFilterFile(QStringLiteral("pera"), again.objectName());
     again.SetSortIndex(0);
     again.show();

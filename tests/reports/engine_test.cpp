@@ -531,7 +531,7 @@ TEST_F(Engine, EdgesOfMastersNeedDataAndBarcodes)
              bound.barcode.type = BarType::Code39;
              bound.data.field = "IB";
          },
-         "", "STALNO|001|STALNO|002"},
+         "", "*STALNO*|*001*|*STALNO*|*002*"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -290,7 +290,7 @@ TEST(ReportFuzz, MutatedDefinitionsAndExpressionsNeitherCrashNorHang)
     int runs = 0;
     while (clock.elapsed() < 4000) {
         const QString name = names.at(static_cast<qsizetype>(rng() % 2));
-        ReportParser parser({});
+        ReportParser parser;
         auto parsed = parser.parse(mutated(originals[name], rng));
         ++runs;
         if (!parsed.ok)
@@ -301,8 +301,9 @@ TEST(ReportFuzz, MutatedDefinitionsAndExpressionsNeitherCrashNorHang)
             engine.setDataset(n, ds.get());
         QElapsedTimer one;
         one.start();
-        if (engine.prepare())
+        if (engine.prepare()) {
             EXPECT_GE(engine.pageCount(), 0);
+        }
         engine.plainText();
         EXPECT_LT(one.elapsed(), 20000) << "one layout took too long";
     }
