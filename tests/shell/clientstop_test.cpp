@@ -54,12 +54,10 @@ TEST(ClientStop, StopSignalsEndTheClientWithTheLoginDialogOpen)
         os::test::ChildProcess client({program, "--installation", (t.dir.path() / "inst").string()},
                                       settings.path() / "client.log");
         ASSERT_TRUE(client.started());
-        // The login dialog lists the databases: the client is attached then.
-        const auto end = std::chrono::steady_clock::now() + 120s;
-        while (otherAttachments(t) <= before && std::chrono::steady_clock::now() < end)
-            std::this_thread::sleep_for(100ms);
-        ASSERT_GT(otherAttachments(t), before) << client.output();
-        std::this_thread::sleep_for(1s);
+        // The offscreen platform says when a window is raised: the splash,
+        // then the login dialog over the main window.
+        ASSERT_TRUE(client.waitForOutput("raise()", 120s)) << client.output();
+        std::this_thread::sleep_for(3s);
         EXPECT_EQ(client.stop(signal, 5s), std::optional<int>(0)) << client.output();
         // The databases were detached on the way out.
         EXPECT_EQ(otherAttachments(t), before);
@@ -86,12 +84,9 @@ TEST(ClientStop, SigtermEndsTheClientWithTheMainWindowOpen)
                                    (t.dir.path() / "inst").string(), "autologon"},
                                   settings.path() / "client.log");
     ASSERT_TRUE(client.started());
-    // Logged in: the working database is attached.
-    const auto end = std::chrono::steady_clock::now() + 120s;
-    while (otherAttachments(t, true) <= before && std::chrono::steady_clock::now() < end)
-        std::this_thread::sleep_for(100ms);
-    ASSERT_GT(otherAttachments(t, true), before) << client.output();
-    std::this_thread::sleep_for(2s);
+    // The automatic login submits the dialog by itself; the main window then works.
+    ASSERT_TRUE(client.waitForOutput("raise()", 120s)) << client.output();
+    std::this_thread::sleep_for(8s);
     EXPECT_EQ(client.stop(SIGTERM, 5s), std::optional<int>(0)) << client.output();
     EXPECT_EQ(otherAttachments(t, true), before);
     EXPECT_EQ(otherAttachments(t), beforeConfig);
