@@ -9,13 +9,17 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <functional>
+#include <mutex>
 
 #include "assets/assetwindows.h"
 #include "reports/windows/reportwindows.h"
 #include "db/datamodule.h"
+#include "db/dataset.h"
 #include "db/loginstate.h"
 #include "base/settingsformat.h"
 #include "platform/settingsworkstation.h"
+#include "platform/stopsignals.h"
 #include "platform/sysutil.h"
 #include "forms/porukasatimerom.h"
 #include "forms/infoform.h"
@@ -57,10 +61,42 @@ Options parseArguments(int argc, char** argv)
     return o;
 }
 
+// Where a stop signal is handed to the user-interface thread; empty while
+// there is no application to end.
+std::mutex g_stopMutex;
+QObject* g_stopTarget = nullptr;
+std::function<void()> g_endSession;
+
+// SIGTERM or SIGINT: the session ends as a closed one would. Open edits
+// are cancelled (nothing half-typed is posted), every event loop (the login
+// dialog, modal windows, the main one) returns and main() detaches the
+// databases.
+void endSessionOnSignal(os::db::DataModule& dm)
+{
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+        for (auto* ds : w->findChildren<os::db::Dataset*>()) {
+            try {
+                if (ds->isEditing())
+                    ds->cancel();
+            } catch (const std::exception& e) {
+                std::fprintf(stderr, "%s\n", e.what());
+            }
+        }
+    }
+    dm.login().loggedIn = false;
+    QCoreApplication::exit(0);
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
 {
+    // Before any thread starts: the engine's own handler never sees the signals.
+    os::platform::StopSignals stopSignals([] {
+        const std::lock_guard<std::mutex> lock(g_stopMutex);
+        if (g_stopTarget)
+            QMetaObject::invokeMethod(g_stopTarget, [] { g_endSession(); }, Qt::QueuedConnection);
+    });
     const Options options = parseArguments(argc, argv);
     QString configDatabase;
     if (!options.installation.isEmpty()) {
@@ -105,6 +141,15 @@ int main(int argc, char** argv)
     };
     dm.login().commandLineTail = options.tail.toStdString();
     os::shell::TMainForm main(dm);
+    QObject stopReceiver;
+    {
+        const std::lock_guard<std::mutex> lock(g_stopMutex);
+        g_endSession = [&dm] { endSessionOnSignal(dm); };
+        g_stopTarget = &stopReceiver;
+    }
+    // A signal that came before: no event loop has run yet.
+    if (stopSignals.flag())
+        QMetaObject::invokeMethod(&stopReceiver, [&dm] { endSessionOnSignal(dm); }, Qt::QueuedConnection);
     dm.startUp();
     if (!configDatabase.isEmpty())
         main.setConfigDatabase(configDatabase.toStdString(),
@@ -113,7 +158,12 @@ int main(int argc, char** argv)
     main.setSplash(splash);
     main.show();
     splash->raise();
-    const int rc = app.exec();
+    // A stop asked for while starting up ended those loops; this one would run on.
+    const int rc = stopSignals.flag() ? 0 : app.exec();
+    {
+        const std::lock_guard<std::mutex> lock(g_stopMutex);
+        g_stopTarget = nullptr;
+    }
     dm.disconnectAll();
     os::base::Interaction::install(nullptr);
     return rc;

@@ -20,6 +20,7 @@
 #include "base/interaction.h"
 #include "fb/statement.h"
 #include "fb/transaction.h"
+#include "forms/screenplace.h"
 #include "forms/pratabelaenv.h"
 
 namespace os::assets {
@@ -257,15 +258,7 @@ void TfrmODok::toggleSelectedBranch()
 
 void TfrmODok::restorePlacement()
 {
-    const auto& s = platform::Settings::current();
-    const int w = s.integer(platform::SettingsScope::User, kSettingsKey, QStringLiteral("Width"), -1);
-    const int h = s.integer(platform::SettingsScope::User, kSettingsKey, QStringLiteral("Height"), -1);
-    if (w > 0 && h > 0)
-        resize(w, h);
-    const auto left = s.value(platform::SettingsScope::User, kSettingsKey, QStringLiteral("Left"));
-    const auto top = s.value(platform::SettingsScope::User, kSettingsKey, QStringLiteral("Top"));
-    if (left && top)
-        move(left->toInt(), top->toInt());
+    forms::restoreWindowPlacement(*this, kSettingsKey);
 }
 
 void TfrmODok::storePlacement() const

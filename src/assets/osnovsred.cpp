@@ -129,7 +129,13 @@ bool TfrmOsnovSred::OpenData()
     btnFilter->setEnabled(false);
     if (!qryOS)
         return false;
-    db::BoundSql statement{QString::fromLatin1(kListSql), {}};
+    dropTextFilter();
+    BaseSelectSql.clear();
+    // The list statement keeps the sort chosen in the sort box.
+    QString base = QString::fromLatin1(kListSql);
+    if (const QString order = db::orderByOf(qryOS->selectSql()); !order.isEmpty())
+        base = base.left(base.lastIndexOf(QStringLiteral("ORDER BY"))).trimmed() + order;
+    db::BoundSql statement{base, {}};
     const db::BoundSql condition = FrameOS->condition();
     try {
         if (!condition.sql.isEmpty())

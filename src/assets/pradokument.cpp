@@ -204,6 +204,10 @@ void TpraDokument::createHeader()
     edtDatum->setObjectName(QStringLiteral("edtDatum"));
     edtDatum->setDisplayFormat(QStringLiteral("dd.MM.yyyy"));
     edtDatum->setCalendarPopup(true);
+    // Without a document the date shows empty (the lowest date, shown blank).
+    edtDatum->setMinimumDate(QDate(1900, 1, 1));
+    edtDatum->setSpecialValueText(QStringLiteral(" "));
+    edtDatum->setDate(edtDatum->minimumDate());
     edtOpis = new QLineEdit(pnlZaglavlje);
     edtOpis->setObjectName(QStringLiteral("edtOpis"));
     edtOpis->setMaxLength(30);
@@ -250,7 +254,9 @@ void TpraDokument::createHeader()
 
     connect(edtDatum, &QDateEdit::dateChanged, this, [this](const QDate& d) {
         if (!showingHeader_ && beginHeaderEdit())
-            writeHeaderField(QStringLiteral("DATUM"), fb::Value(db::Field::fromQDate(d)));
+            writeHeaderField(QStringLiteral("DATUM"), d == edtDatum->minimumDate()
+                                                          ? fb::Value()
+                                                          : fb::Value(db::Field::fromQDate(d)));
     });
     connect(edtOpis, &QLineEdit::textEdited, this, [this](const QString& t) {
         if (beginHeaderEdit())
@@ -277,6 +283,8 @@ void TpraDokument::showHeader()
     edtBrDok->setText(text("BRDOK"));
     if (auto d = documentDate())
         edtDatum->setDate(db::Field::toQDate(*d));
+    else
+        edtDatum->setDate(edtDatum->minimumDate());
     edtOpis->setText(text("OPIS"));
     const QVariant zap = has ? QVariant::fromValue<qlonglong>(
                                    fb::toInt(qryDokument->fieldByName(QStringLiteral("ZAPID")).value()).value_or(-1))

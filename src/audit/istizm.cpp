@@ -23,6 +23,7 @@
 #include "platform/settings.h"
 #include "fb/statement.h"
 #include "fb/transaction.h"
+#include "forms/screenplace.h"
 #include "forms/dbgrid.h"
 #include "forms/framedatumi.h"
 #include "forms/pratabelaenv.h"
@@ -464,7 +465,7 @@ void TfrmIstIzm::restoreSettings()
         const int w = s.integer(platform::SettingsScope::User, kSettings, QStringLiteral("PodaciWidth"), -1);
         const int h = s.integer(platform::SettingsScope::User, kSettings, QStringLiteral("PodaciHeight"), -1);
         if (w > 0 && h > 0)
-            dockPodaci->setGeometry(x, y, w, h);
+            dockPodaci->setGeometry(forms::clampedToScreen(QRect(x, y, w, h)));
     }
 }
 

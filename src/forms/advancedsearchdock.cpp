@@ -134,7 +134,7 @@ void TAdvancedSearchDock::open()
     if (opening_)
         return;
     opening_ = true;
-    if (hasFilterMark(form_->windowTitle())) {
+    if (form_->textFilter.active || hasFilterMark(form_->windowTitle())) {
         base::ProgressGuard progress;
         base::showProgress(QStringLiteral("Pripema podataka..."),
                          QStringLiteral("Ukidanje prethodnog filtera je u toku..."), false, false);
@@ -171,7 +171,7 @@ void TAdvancedSearchDock::finish()
         const QSignalBlocker block(form_->mnuAdvSearch);
         form_->mnuAdvSearch->setChecked(false);
     }
-    if (hasFilterMark(form_->windowTitle()))
+    if (form_->textFilter.active || hasFilterMark(form_->windowTitle()))
         removeTextFilter(*form_, form_->AdvSearchBaseSql);
     hide();
     if (form_->edtTraziAction)

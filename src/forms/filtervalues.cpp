@@ -7,6 +7,8 @@
 #include <QComboBox>
 #include <QDateEdit>
 #include <QDir>
+#include <QDoubleSpinBox>
+#include <QFileInfo>
 #include <QFile>
 #include <QGroupBox>
 #include <QLineEdit>
@@ -20,6 +22,7 @@
 #include <QWidgetAction>
 
 #include "forms/framedatumi.h"
+#include "platform/settings.h"
 
 namespace os::forms {
 
@@ -127,6 +130,12 @@ void collectControl(QWidget* w, QStringList& lines)
         lines << name + u'@' + visibleText(w) + u'@' + QString::number(state);
         return;
     }
+    if (auto* b = qobject_cast<QAbstractButton*>(w)) {
+        // Radio and tool buttons: checked 1, else 0; plain buttons hold nothing.
+        if (b->isCheckable())
+            lines << name + u'@' + visibleText(w) + u'@' + QString::number(b->isChecked() ? 1 : 0);
+        return;
+    }
     if (auto* l = qobject_cast<QListWidget*>(w)) {
         if (isRadioList(l)) {
             int checked = -1;
@@ -164,7 +173,7 @@ QStringList& CollectFilterValues(QWidget* container, QStringList& lines)
     return lines;
 }
 
-void ApplyFilterValues(QWidget* window, const QStringList& lines)
+void ApplyFilterValues(QWidget* window, const QStringList& lines, LookupValue lookups)
 {
     for (const QString& line : lines) {
         if (line.trimmed().isEmpty())
@@ -185,7 +194,7 @@ void ApplyFilterValues(QWidget* window, const QStringList& lines)
             const QString edit = name.section(u'.', 1);
             auto* frame = window->findChild<TFrameDatumi*>(frameName);
             const QDate date = QDate::fromString(value, kDateFormat);
-            if (!frame || !date.isValid())
+            if (!frame || (!date.isValid() && !value.isEmpty()))
                 continue;
             if (edit == QLatin1String("dtpOdDana"))
                 frame->setOdDana(date);
@@ -211,9 +220,13 @@ void ApplyFilterValues(QWidget* window, const QStringList& lines)
             const int v = value.toInt(&ok);
             if (ok)
                 sp->setValue(v);
+        } else if (auto* dsp = qobject_cast<QDoubleSpinBox*>(w)) {
+            const double v = value.toDouble(&ok);
+            if (ok)
+                dsp->setValue(v);
         } else if (auto* c = qobject_cast<QComboBox*>(w)) {
             int index = -1;
-            if (isLookup(c)) {
+            if (isLookup(c) && lookups == LookupValue::Key) {
                 // The key must still be in the list; an empty key is no choice.
                 index = value.isEmpty() ? 0 : c->findData(value);
                 if (index < 0) {
@@ -244,6 +257,9 @@ void ApplyFilterValues(QWidget* window, const QStringList& lines)
                 if (ok && item >= 0 && item < l->count())
                     l->item(item)->setCheckState(value == QLatin1String("True") ? Qt::Checked : Qt::Unchecked);
             }
+        } else if (auto* b = qobject_cast<QAbstractButton*>(w)) {
+            if (b->isCheckable() && (value == QLatin1String("0") || value == QLatin1String("1")))
+                b->setChecked(value == QLatin1String("1"));
         } else if (auto* tabs = qobject_cast<QTabWidget*>(w)) {
             const int v = value.toInt(&ok);
             tabs->setCurrentIndex(ok && v >= 0 && v < tabs->count() ? v : 0);
@@ -252,21 +268,30 @@ void ApplyFilterValues(QWidget* window, const QStringList& lines)
     }
 }
 
-int LoadFilterValues(QWidget* window, const QString& fileName)
+std::optional<QStringList> ReadFilterLines(const QString& fileName)
 {
     QFile f(fileName);
     if (!f.exists() || !f.open(QIODevice::ReadOnly | QIODevice::Text))
-        return -1;
+        return std::nullopt;
     QStringList lines;
     QTextStream in(&f);
     while (!in.atEnd())
         lines << in.readLine();
-    ApplyFilterValues(window, lines);
+    return lines;
+}
+
+int LoadFilterValues(QWidget* window, const QString& fileName)
+{
+    const auto lines = ReadFilterLines(fileName);
+    if (!lines)
+        return -1;
+    ApplyFilterValues(window, *lines);
     return 0;
 }
 
 bool SaveFilterValues(const QStringList& lines, const QString& fileName)
 {
+    QDir().mkpath(QFileInfo(fileName).absolutePath());
     QSaveFile f(fileName);
     if (!f.open(QIODevice::WriteOnly | QIODevice::Text | QIODevice::Truncate))
         return false;
@@ -308,6 +333,26 @@ QString reportSettingsFolder()
     const QString folder = base + QStringLiteral("/izvestaji");
     QDir().mkpath(folder);
     return folder;
+}
+
+namespace {
+
+QString filterFileName(const QString& user, const QString& formName)
+{
+    return QStringLiteral("Filter_") + user + u'_' + formName + QStringLiteral(".flt");
+}
+
+}  // namespace
+
+QString listFilterFile(const QString& user, const QString& formName)
+{
+    const QString folder = QFileInfo(platform::Settings::current().location().userFile).absolutePath();
+    return folder + QStringLiteral("/Filteri/") + filterFileName(user, formName);
+}
+
+QString legacyListFilterFile(const QString& programFolder, const QString& user, const QString& formName)
+{
+    return programFolder + QStringLiteral("/Filteri/") + filterFileName(user, formName);
 }
 
 }  // namespace os::forms

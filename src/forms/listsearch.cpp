@@ -149,6 +149,8 @@ bool quickSearch(const ListSearchContext& context, const QString& text, bool all
             searchBeep();
         else if (context.grid)
             context.grid->setFocus();
+    } else {
+        searchBeep();  // no sort column to search on
     }
     pause.finish();
     return found;

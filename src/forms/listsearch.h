@@ -94,8 +94,9 @@ bool applyTextFilter(TpraTabela& form, const QString& text, const QString& field
                      bool showSql);
 
 // Removes a filter: BaseSelectSql (or base when given) back, reopened, the
-// mark cut from the caption, the record count updated. Does nothing when the
-// caption has no mark.
+// mark cut from the caption, the record count updated. Does nothing when no
+// filter is in force (form.textFilter); a list rebuilt since the filter was
+// set no longer carries it and only loses the mark.
 void removeTextFilter(TpraTabela& form, const QString& base = {});
 
 }  // namespace os::forms

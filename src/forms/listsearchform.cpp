@@ -62,11 +62,12 @@ ListSearchContext searchContextOf(TpraTabela& form)
 
 void removeTextFilter(TpraTabela& form, const QString& base)
 {
-    if (!hasFilterMark(form.windowTitle()))
+    if (!form.textFilter.active && !hasFilterMark(form.windowTitle()))
         return;
     db::SqlDataset* sql = form.activeSql();
     const QString statement = base.isEmpty() ? form.BaseSelectSql : base;
-    if (sql && !statement.isEmpty()) {
+    const bool carried = sql && sql->selectSql() == form.textFilter.filteredSql;
+    if (carried && !statement.isEmpty()) {
         try {
             db::restoreBaseSelect(*sql, statement);
         } catch (const std::exception& e) {
@@ -74,6 +75,7 @@ void removeTextFilter(TpraTabela& form, const QString& base)
             return;
         }
     }
+    form.textFilter = {};
     form.setWindowTitle(withoutFilterMark(form.windowTitle()));
     form.UpdateRecordCount();
 }
@@ -129,6 +131,7 @@ bool applyTextFilter(TpraTabela& form, const QString& text, const QString& field
         return false;
     }
     // The mark only goes on once a filter is in force.
+    form.textFilter = {true, text.trimmed(), fieldList, caseSensitive, sql->selectSql()};
     form.setWindowTitle(withFilterMark(form.windowTitle()));
     form.UpdateRecordCount();
     if (!sql->isEmpty() && form.ActiveGrid)

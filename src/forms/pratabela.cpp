@@ -29,6 +29,7 @@
 #include <exception>
 
 #include "db/datasetsql.h"
+#include "db/listfilter.h"
 #include "db/dbcontext.h"
 #include "db/memdataset.h"
 #include "db/rights.h"
@@ -41,10 +42,13 @@
 #include "forms/advancedsearchdock.h"
 #include "forms/columnsettingsdialog.h"
 #include "forms/dbgrid.h"
+#include "forms/filtervalues.h"
 #include "forms/findreplacedock.h"
 #include "forms/formkit.h"
+#include "forms/listsearch.h"
 #include "forms/framedatumi.h"
 #include "forms/pratabelaenv.h"
+#include "forms/screenplace.h"
 #include "forms/vgridlayout.h"
 
 namespace os::forms {
@@ -245,7 +249,7 @@ void TpraTabela::createActions()
 
 void TpraTabela::buildMenus()
 {
-    TBXToolbar1->addWidget(cboSort);
+    cboSortAction = TBXToolbar1->addWidget(cboSort);
     TBXToolbar1->addAction(btnAscDesc);
     TBXToolbar1->addAction(btnFirst);
     TBXToolbar1->addAction(btnPrior);
@@ -478,9 +482,19 @@ void TpraTabela::setDataset(db::Dataset* dataset)
         datasetConnections_.push_back(
             connect(dataset, &db::Dataset::stateChanged, this, [this] { datasetStateChanged(); }));
         datasetConnections_.push_back(connect(dataset, &db::Dataset::marksChanged, this, [this] { updateMarkedPanel(); }));
+        datasetConnections_.push_back(connect(dataset, &db::Dataset::reset, this, [this] { fillSortListWhenOpened(); }));
     }
     FillSortList();
     SetSortIndex(-1);
+}
+
+void TpraTabela::fillSortListWhenOpened()
+{
+    if (cboSort->count() > 0 || !dataset_ || !dataset_->isActive())
+        return;
+    FillSortList();
+    const QSignalBlocker block(cboSort);
+    cboSort->setCurrentIndex(pendingSortIndex_ >= 0 && pendingSortIndex_ < cboSort->count() ? pendingSortIndex_ : -1);
 }
 
 db::SqlDataset* TpraTabela::activeSql() const
@@ -542,15 +556,17 @@ void TpraTabela::loadSettings()
     applyGridOptions();
     if (dataset_ && dataset_->isActive())
         UpdateRecordCount();
-    QString user;
-    if (auto* cx = formContext())
-        user = QString::fromStdString(cx->login.loginName);
-    FilterFile = programFolder() + QStringLiteral("/Filteri/Filter_") + user + QLatin1Char('_') + objectName() +
-                 QStringLiteral(".flt");
+    FilterFile = listFilterFile(filterUser(), objectName());
     const bool onTop = readSetting(QStringLiteral("mnuUvekGore"), 0) == 1;
     const QSignalBlocker b6(mnuUvekGore);
     mnuUvekGore->setChecked(onTop);
     setWindowFlag(Qt::WindowStaysOnTopHint, onTop);
+}
+
+QString TpraTabela::filterUser() const
+{
+    auto* cx = formContext();
+    return cx ? QString::fromStdString(cx->login.loginName) : QString();
 }
 
 void TpraTabela::storeDockPlacement(QDockWidget* dock, const QString& prefix) const
@@ -589,9 +605,10 @@ void TpraTabela::restoreDockPlacement(QDockWidget* dock, const QString& prefix)
         const int w = readSetting(prefix + QStringLiteral("Width"), dock->width());
         const int h = readSetting(prefix + QStringLiteral("Height"), dock->height());
         // Stored as x()/y() (the frame's corner) and the inner size.
-        dock->resize(w, h);
-        dock->move(readSetting(prefix + QStringLiteral("PosX"), dock->x()),
-                   readSetting(prefix + QStringLiteral("PosY"), dock->y()));
+        const QRect place = clampedToScreen(QRect(readSetting(prefix + QStringLiteral("PosX"), dock->x()),
+                                                  readSetting(prefix + QStringLiteral("PosY"), dock->y()), w, h));
+        dock->resize(place.size());
+        dock->move(place.topLeft());
     } else {
         addDockWidget(where, dock);
         dock->setFloating(false);
@@ -610,13 +627,9 @@ void TpraTabela::storeSettings()
         writeSetting(QStringLiteral("mnuPamtiFilter"), mnuPamtiFilter->isChecked() ? 1 : 0);
         if (mnuPamtiFilter->isChecked()) {
             const QStringList lines = PrepareFilterValues(CollectFilterValues());
-            QDir().mkpath(QFileInfo(FilterFile).absolutePath());
-            QFile f(FilterFile);
-            if (f.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Text)) {
-                QTextStream out(&f);
-                for (const auto& l : lines)
-                    out << l << '\n';
-            }
+            if (!SaveFilterValues(lines, FilterFile))
+                base::Interaction::current().message(base::MessageKind::Warning,
+                                                     QStringLiteral("Vrednosti filtera nisu zapamcene:\n") + FilterFile);
         }
     }
     // 3. Sort memory.
@@ -672,13 +685,12 @@ void TpraTabela::showEvent(QShowEvent* event)
     mnuOdmahTrazi->setChecked(readSetting(QStringLiteral("mnuOdmahTrazi"), 0) == 1);
     // 3. Remembered filter values.
     if (mnuPamtiFilter->isChecked()) {
-        QFile f(FilterFile);
-        if (f.open(QIODevice::ReadOnly | QIODevice::Text)) {
-            QStringList lines;
-            QTextStream in(&f);
-            while (!in.atEnd())
-                lines << in.readLine();
-            LoadFilterValues(lines);
+        if (const auto lines = ReadFilterLines(FilterFile)) {
+            LoadFilterValues(*lines);
+            MarkFilterControls();
+        } else if (const auto old = ReadFilterLines(legacyListFilterFile(programFolder(), filterUser(), objectName()))) {
+            // Kept in the program's folder before, lookup boxes by their entry's index.
+            ApplyFilterValues(filterPanel_, *old, LookupValue::Index);
             MarkFilterControls();
         }
     }
@@ -692,6 +704,11 @@ void TpraTabela::showEvent(QShowEvent* event)
         }
         if (!dataset_->isActive() || cboSort->currentIndex() >= 0)
             ApplySort();
+    } else if (dataset_) {
+        // Opened before showing: the chosen sort still has to reach the statement.
+        fillSortListWhenOpened();
+        if (cboSort->currentIndex() >= 0 && !sortedAsChosen())
+            ApplySort();
     }
     // Tool windows whose items were ticked before showing (a restored
     // state sets the tick without the toggle that normally opens them).
@@ -703,7 +720,8 @@ void TpraTabela::showEvent(QShowEvent* event)
             replace->showCentred();
     // 5. No sort offered.
     const bool sortable = cboSort->currentIndex() >= 0;
-    cboSort->setVisible(sortable);
+    // A widget on a toolbar is shown and hidden through its action.
+    cboSortAction->setVisible(sortable);
     TBXToolbar1->widgetForAction(btnAscDesc) ? (void)btnAscDesc->setVisible(sortable) : (void)0;
     // 6. Printing.
     if (mnuPrintMenu->actions().isEmpty()) {
@@ -931,6 +949,7 @@ QStringList TpraTabela::PrepareFilterValues(const QStringList& lines)
 
 bool TpraTabela::OpenData()
 {
+    dropTextFilter();
     BaseSelectSql.clear();
     if (dataset_) {
         dataset_->close();
@@ -938,6 +957,23 @@ bool TpraTabela::OpenData()
     }
     MarkFilterControls();
     return true;
+}
+
+void TpraTabela::dropTextFilter()
+{
+    auto* sql = activeSql();
+    if (!sql || !textFilter.active)
+        return;
+    // The unfiltered statement is the one to reopen.
+    if (sql->selectSql() == textFilter.filteredSql && !BaseSelectSql.isEmpty()) {
+        sql->close();
+        sql->setSelectSql(BaseSelectSql);
+    }
+    textFilter = {};
+    setWindowTitle(withoutFilterMark(windowTitle()));
+    const QSignalBlocker b1(chkFilterTxt), b2(mnuFilterTxt);
+    chkFilterTxt->setChecked(false);
+    mnuFilterTxt->setChecked(false);
 }
 
 bool TpraTabela::FillSortList()
@@ -1001,6 +1037,17 @@ void TpraTabela::SetSortIndex(int index)
     cboSort->setCurrentIndex(index >= 0 && index < cboSort->count() ? index : -1);
 }
 
+bool TpraTabela::sortedAsChosen() const
+{
+    auto* sql = activeSql();
+    const int i = cboSort->currentIndex();
+    if (!sql || i < 0 || i >= SortOrigins.size())
+        return true;
+    const QString wanted = QStringLiteral(" ORDER BY ") + SortOrigins.at(i) +
+                           (sortTag_ == kDescending ? QStringLiteral(" DESC") : QString());
+    return db::orderByOf(sql->selectSql()).simplified().compare(wanted.simplified(), Qt::CaseInsensitive) == 0;
+}
+
 int TpraTabela::sortIndex() const
 {
     return cboSort->currentIndex();
@@ -1012,6 +1059,7 @@ void TpraTabela::ApplySort()
     if (i < 0 || i >= SortOrigins.size() || !ActiveSource)
         return;
     const QString origin = SortOrigins.at(i);
+    TextFilterState refilter;
     if (auto* mem = qobject_cast<db::MemDataset*>(ActiveSource)) {
         try {
             if (mem->isActive())
@@ -1024,10 +1072,16 @@ void TpraTabela::ApplySort()
             showError(errorText(e));
         }
     } else if (auto* sql = activeSql()) {
+        // A text filter in force: the unfiltered statement is sorted and the
+        // filter put back on it afterwards.
+        if (textFilter.active && (sql->selectSql() != textFilter.filteredSql || BaseSelectSql.isEmpty()))
+            textFilter.active = false;  // the list was rebuilt without it
+        refilter = textFilter;
+        textFilter = {};
         // The new ORDER BY replaces the old one; the direction is the
         // button's. Only the statement's own last ORDER BY is cut, so a
         // "DESC" inside a column name or a sub-select is left alone.
-        QString statement = sql->selectSql();
+        QString statement = refilter.active ? BaseSelectSql : sql->selectSql();
         const int at = statement.toUpper().lastIndexOf(QStringLiteral("ORDER BY"));
         if (at >= 0)
             statement = statement.left(at).trimmed();
@@ -1040,7 +1094,8 @@ void TpraTabela::ApplySort()
             sql->close();
             sql->setSelectSql(statement);
             for (const auto& [name, value] : params)
-                sql->setParam(name, value);
+                if (!refilter.active || !name.startsWith(QLatin1String(db::kSearchParamPrefix), Qt::CaseInsensitive))
+                    sql->setParam(name, value);
             OpenData();
             UpdateRecordCount();
         } catch (const std::exception& e) {
@@ -1054,6 +1109,13 @@ void TpraTabela::ApplySort()
     const int mark = windowTitle().indexOf(QStringLiteral(" [Filter]"));
     if (mark >= 0)
         setWindowTitle(windowTitle().left(mark));
+    textFilter = {};
+    if (refilter.active) {
+        if (auto* sql = activeSql()) {
+            BaseSelectSql = sql->selectSql();
+            applyTextFilter(*this, refilter.text, refilter.fieldList, refilter.caseSensitive, false);
+        }
+    }
 }
 
 // ---------------------------------------------------------------------------
@@ -1071,7 +1133,9 @@ void TpraTabela::UpdateRecordCount()
         return;
     }
     auto* sql = activeSql();
-    if (!sql || chkFilterTxt->isChecked()) {
+    // A filtered list is counted on the server too: the rows fetched so far
+    // are not the rows that match.
+    if (!sql) {
         statusPanels[0]->setText(QStringLiteral("Slogova: ") + QString::number(ds->rowCount()));
         return;
     }
@@ -1254,185 +1318,16 @@ void TpraTabela::BuildActionToolbar()
 // ---------------------------------------------------------------------------
 // Filter controls
 
-namespace {
-
-// The filter file holds one line per control: "name@visible@value"
-// (containers "name@visible", toolbar buttons "name@enabled@checked"),
-// booleans as "True"/"False"; group boxes and page controls start with an
-// empty line.
-const QString kDateFormat = QStringLiteral("dd.MM.yyyy");
-
-QString boolText(bool on)
-{
-    return on ? QStringLiteral("True") : QStringLiteral("False");
-}
-
-QString visibleText(const QWidget* w)
-{
-    return boolText(!w->isHidden());
-}
-
-void collectControl(QWidget* w, QStringList& lines);
-
-void collectChildren(QWidget* container, QStringList& lines)
-{
-    for (QObject* o : container->children())
-        if (auto* w = qobject_cast<QWidget*>(o); w && !w->isWindow())
-            collectControl(w, lines);
-}
-
-void collectControl(QWidget* w, QStringList& lines)
-{
-    const QString name = w->objectName();
-    if (name == QLatin1String("barDugmici"))
-        return;
-    if (auto* frame = qobject_cast<TFrameDatumi*>(w)) {
-        if (name.isEmpty())
-            return;  // its dates could not be found again
-        lines << QString() << name + u'@' + visibleText(w);
-        const QString from = frame->odDana().isValid() ? frame->odDana().toString(kDateFormat) : QString();
-        const QString to = frame->doDana().isValid() ? frame->doDana().toString(kDateFormat) : QString();
-        lines << name + u'.' + frame->dtpOdDana->objectName() + u'@' + visibleText(frame->dtpOdDana) + u'@' + from;
-        lines << name + u'.' + frame->dtpDoDana->objectName() + u'@' + visibleText(frame->dtpDoDana) + u'@' + to;
-        return;
-    }
-    if (auto* tabs = qobject_cast<QTabWidget*>(w)) {
-        lines << QString() << name + u'@' + visibleText(w) + u'@' + QString::number(tabs->currentIndex());
-        for (int i = 0; i < tabs->count(); ++i)
-            collectChildren(tabs->widget(i), lines);
-        return;
-    }
-    if (auto* bar = qobject_cast<QToolBar*>(w)) {
-        if (!name.isEmpty())
-            lines << name + u'@' + visibleText(w);
-        if (w->isHidden())
-            return;
-        for (QAction* a : bar->actions()) {
-            if (auto* host = qobject_cast<QWidgetAction*>(a)) {
-                if (QWidget* hosted = bar->widgetForAction(host))
-                    collectControl(hosted, lines);
-            } else if (!a->isSeparator() && !a->objectName().isEmpty()) {
-                lines << a->objectName() + u'@' + boolText(a->isEnabled()) + u'@' + boolText(a->isChecked());
-            }
-        }
-        return;
-    }
-    if (auto* e = qobject_cast<QLineEdit*>(w)) {
-        if (!name.isEmpty())
-            lines << name + u'@' + visibleText(w) + u'@' + e->text();
-        return;
-    }
-    if (auto* d = qobject_cast<QDateEdit*>(w)) {
-        if (!name.isEmpty())
-            lines << name + u'@' + visibleText(w) + u'@' + d->date().toString(kDateFormat);
-        return;
-    }
-    if (auto* sp = qobject_cast<QAbstractSpinBox*>(w)) {
-        if (!name.isEmpty())
-            lines << name + u'@' + visibleText(w) + u'@' + sp->text();
-        return;
-    }
-    if (auto* c = qobject_cast<QComboBox*>(w)) {
-        if (!name.isEmpty())
-            lines << name + u'@' + visibleText(w) + u'@' + QString::number(c->currentIndex());
-        return;
-    }
-    if (auto* b = qobject_cast<QAbstractButton*>(w)) {
-        if (name.isEmpty() || !b->isCheckable())
-            return;
-        int state = b->isChecked() ? 1 : 0;
-        if (auto* cb = qobject_cast<QCheckBox*>(w))
-            state = cb->checkState() == Qt::Checked ? 1 : cb->checkState() == Qt::PartiallyChecked ? 2 : 0;
-        lines << name + u'@' + visibleText(w) + u'@' + QString::number(state);
-        return;
-    }
-    // Any other widget is a container: panels, docks, group boxes.
-    if (!name.isEmpty()) {
-        if (qobject_cast<QGroupBox*>(w))
-            lines << QString();
-        lines << name + u'@' + visibleText(w);
-    }
-    collectChildren(w, lines);
-}
-
-}  // namespace
-
 QStringList TpraTabela::CollectFilterValues() const
 {
     QStringList lines;
-    collectChildren(filterPanel_, lines);
+    forms::CollectFilterValues(filterPanel_, lines);
     return lines;
 }
 
 void TpraTabela::LoadFilterValues(const QStringList& lines)
 {
-    for (const QString& line : lines) {
-        if (line.trimmed().isEmpty())
-            continue;
-        const int at = line.indexOf(u'@');
-        const QString name = at < 0 ? line : line.left(at);
-        const QString rest = at < 0 ? QString() : line.mid(at + 1);
-        const int second = rest.indexOf(u'@');
-        const QString first = second < 0 ? rest : rest.left(second);
-        const QString value = second < 0 ? QString() : rest.mid(second + 1);
-        if (name.isEmpty())
-            continue;
-
-        QWidget* w = filterPanel_->findChild<QWidget*>(name);
-        if (!w && name.contains(u'.')) {
-            // A date edit of a date-range frame: "frame.dtpOdDana".
-            const QString frameName = name.section(u'.', 0, 0);
-            const QString edit = name.section(u'.', 1);
-            if (auto* frame = filterPanel_->findChild<TFrameDatumi*>(frameName)) {
-                const QDate date = QDate::fromString(value, kDateFormat);
-                if (edit == QLatin1String("dtpOdDana"))
-                    frame->setOdDana(date);
-                else if (edit == QLatin1String("dtpDoDana"))
-                    frame->setDoDana(date);
-            }
-            continue;
-        }
-        if (!w) {
-            // A toolbar button: enabled, checked.
-            if (auto* a = filterPanel_->findChild<QAction*>(name)) {
-                a->setEnabled(first == QLatin1String("True"));
-                if (a->isCheckable())
-                    a->setChecked(value == QLatin1String("True"));
-            }
-            continue;
-        }
-        bool ok = false;
-        if (auto* e = qobject_cast<QLineEdit*>(w)) {
-            e->setText(value);
-        } else if (auto* d = qobject_cast<QDateEdit*>(w)) {
-            const QDate date = QDate::fromString(value, kDateFormat);
-            if (date.isValid())
-                d->setDate(date);
-        } else if (auto* sp = qobject_cast<QSpinBox*>(w)) {
-            const int v = value.toInt(&ok);
-            if (ok)
-                sp->setValue(v);
-        } else if (auto* ds = qobject_cast<QDoubleSpinBox*>(w)) {
-            const double v = value.toDouble(&ok);
-            if (ok)
-                ds->setValue(v);
-        } else if (auto* c = qobject_cast<QComboBox*>(w)) {
-            const int v = value.toInt(&ok);
-            if (ok)
-                c->setCurrentIndex(v);
-        } else if (auto* cb = qobject_cast<QCheckBox*>(w)) {
-            cb->setCheckState(value == QLatin1String("0")   ? Qt::Unchecked
-                              : value == QLatin1String("1") ? Qt::Checked
-                                                            : Qt::PartiallyChecked);
-        } else if (auto* b = qobject_cast<QAbstractButton*>(w)) {
-            if (b->isCheckable())
-                b->setChecked(value == QLatin1String("1"));
-        } else if (auto* tabs = qobject_cast<QTabWidget*>(w)) {
-            const int v = value.toInt(&ok);
-            tabs->setCurrentIndex(ok ? v : 0);
-        }
-        // Visibility of containers is written but not applied.
-    }
+    ApplyFilterValues(filterPanel_, lines);
 }
 
 void TpraTabela::MarkFilterControls()

@@ -53,6 +53,7 @@ struct TpraTabelaComponents {
     QToolBar* TBXToolbar1 = nullptr;
     QToolBar* TBXToolbar2 = nullptr;
     QComboBox* cboSort = nullptr;
+    QAction* cboSortAction = nullptr;  // the sort box's place on the toolbar
     QAction* btnAscDesc = nullptr;
     QAction* btnFirst = nullptr;
     QAction* btnPrior = nullptr;
@@ -191,6 +192,21 @@ public:
     QString FilterFile;
     bool LastSearchFound = false;
     bool ResetLayoutOnClose = false;
+    // The text filter in force, kept apart from the caption's mark so that a
+    // sort change neither loses it nor leaves it impossible to remove.
+    struct TextFilterState {
+        bool active = false;
+        QString text;
+        QString fieldList;
+        bool caseSensitive = false;
+        // The statement the filter set; another statement means the list
+        // was rebuilt since and no longer carries the condition.
+        QString filteredSql;
+    };
+    TextFilterState textFilter;
+    // Fresh data (OpenData) drop a text filter in force: its statement is
+    // put back unfiltered, the mark and the tick go.
+    void dropTextFilter();
     db::TUslov Condition;
 
     // ---- Virtual operations ----
@@ -284,6 +300,7 @@ private:
     void writeSetting(const QString& name, int value) const;
     void writeTextSetting(const QString& name, const QString& value) const;
     void applyGridOptions();
+    QString filterUser() const;
     void datasetStateChanged();
     void addToMail();
     void toggleFullScreen(bool on);
@@ -292,6 +309,10 @@ private:
     void connectSearch();
     bool searchFindNext(const QString& text, bool allTextFields);
     void searchSortChanged();
+    // Builds the sort list once the dataset has opened and its fields know
+    // their origins (a list that opens its data early).
+    void fillSortListWhenOpened();
+    bool sortedAsChosen() const;
 
     db::Dataset* dataset_ = nullptr;
     QWidget* filterPanel_ = nullptr;

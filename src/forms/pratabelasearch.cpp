@@ -26,8 +26,9 @@ void TpraTabela::connectSearch()
     replace->setObjectName(QStringLiteral("twFindReplace"));
     twFindReplace = replace;
     addDockWidget(Qt::RightDockWidgetArea, twFindReplace);
-    twFindReplace->setFloating(true);
+    // Hidden first: floating a shown dock shows it as a window of its own.
     twFindReplace->hide();
+    twFindReplace->setFloating(true);
 
     connect(mnuFind, &QAction::triggered, this, [this, adv] {
         if (edtTrazi->isVisible() && !mnuFullScreen->isChecked())

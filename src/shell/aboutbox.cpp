@@ -19,9 +19,14 @@ TAboutBox::TAboutBox(const QString& title, const QString& version, int module, i
     f.setBold(true);
     heading->setFont(f);
     auto* form = new QFormLayout;
-    auto* versionLabel = new QLabel(version, this);
+    // "program#system": the two versions travel joined and show apart.
+    const qsizetype hash = version.indexOf(u'#');
+    auto* versionLabel = new QLabel(hash < 0 ? version : version.left(hash), this);
     versionLabel->setObjectName(QStringLiteral("lblVersion"));
-    form->addRow(QStringLiteral("Verzija:"), versionLabel);
+    form->addRow(QStringLiteral("Verzija programa:"), versionLabel);
+    auto* systemLabel = new QLabel(hash < 0 ? QString() : version.mid(hash + 1), this);
+    systemLabel->setObjectName(QStringLiteral("lblSystemVersion"));
+    form->addRow(QStringLiteral("Verzija sistema:"), systemLabel);
     form->addRow(QStringLiteral("Modul:"), new QLabel(QString::number(module), this));
     form->addRow(QStringLiteral("Ekspozitura:"), new QLabel(QString::number(branch), this));
     form->addRow(QStringLiteral("Korisnik (cust_id):"), new QLabel(QString::number(customer), this));

@@ -180,17 +180,22 @@ void TfrmBackupInfo::commandExtraBackup()
                                            QStringLiteral("Samo SYSDBA moze zadati ovu komandu!"));
         return;
     }
-    db::postEvent(cx_, "VB_" + std::to_string(aliasId_), db::Db::Config);
+    // The command is written first, so that the service, woken by the
+    // event, finds it; a command that was not written is said so.
     try {
         db::WriteScope scope(cx_.db.config());
         fb::Statement st(scope.transaction(), "update alias set last_v_backup = 'now' where id = :ID");
         st.set("ID", std::int64_t{aliasId_});
         st.execute();
         scope.commit();
-    } catch (const fb::Error&) {
-        // Reported by result only, as every one-line update; the window
-        // shows what the row holds.
+    } catch (const std::exception& e) {
+        base::Interaction::current().message(base::MessageKind::Error,
+                                             QStringLiteral("Komanda za vanredni backup nije zapisana:\n") +
+                                                 QString::fromUtf8(e.what()));
+        fill();
+        return;
     }
+    db::postEvent(cx_, "VB_" + std::to_string(aliasId_), db::Db::Config);
     cx_.db.config().read().commit();  // see the command just written
     fill();
 }

@@ -1,6 +1,7 @@
 #include "shell/customizetoolbar.h"
 
 #include <QAction>
+#include <QDialogButtonBox>
 #include <QListWidget>
 #include <QMenu>
 #include <QMimeData>
@@ -43,6 +44,11 @@ TfrmCustomizeToolBar::TfrmCustomizeToolBar(TpraMainForm& main, QWidget* parent)
     list_->setDragDropMode(QAbstractItemView::DragOnly);
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(list_);
+    // Every change is applied at once; the button only closes the window.
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Close, this);
+    buttons->setObjectName(QStringLiteral("btnZatvori"));
+    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::close);
+    layout->addWidget(buttons);
     resize(300, 420);
     for (QAction* a : main_.allItems()) {
         if (a->menu() || TpraMainForm::isUnavailable(a) || !a->isVisible())

@@ -100,6 +100,9 @@ bool LoginFlow::connectConfigIfNeeded()
 
 bool LoginFlow::beforeDialog()
 {
+    // The previous login's listeners watch the attachments this flow
+    // disconnects: they end first.
+    dm_.stopEvents();
     if (dm_.configTag() != db::DataModule::kConfigReached)
         return false;
     db::LoginState& login = dm_.login();

@@ -95,6 +95,7 @@ TEST_F(DocumentWindow, WithoutDocumentsNewHeaderIsSaved)
     TfrmDocAmort w;
     w.Prepare(208, TpraDokument::kNewest);
     EXPECT_EQ(w.documentNumber(), 0);
+    EXPECT_TRUE(w.edtDatum->text().trimmed().isEmpty()) << "no document, no date: " << w.edtDatum->text().toStdString();
     EXPECT_FALSE(w.btnSledeci->isEnabled());
     EXPECT_FALSE(w.btnPrethodni->isEnabled());
     EXPECT_FALSE(w.btnNovaStavka->isEnabled());

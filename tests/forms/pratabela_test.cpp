@@ -2,6 +2,11 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QDir>
+#include <QDockWidget>
+#include <QFile>
+#include <QFileInfo>
+#include <QRadioButton>
 #include <QComboBox>
 #include <QGroupBox>
 #include <QLineEdit>
@@ -14,7 +19,9 @@
 #include "db/datasetsql.h"
 #include "fb/statement.h"
 #include "forms/dbgrid.h"
+#include "forms/filtervalues.h"
 #include "forms/framedatumi.h"
+#include "forms/pratabelaenv.h"
 #include "forms/pratabela.h"
 
 namespace {
@@ -142,8 +149,14 @@ TEST_F(ListForm, NoOriginNoSort)
     form.SetSortIndex(0);
     form.show();
     EXPECT_TRUE(form.SortFields.isEmpty());
+    EXPECT_FALSE(form.cboSortAction->isVisible()) << "hidden through its place on the toolbar";
+    QApplication::processEvents();
     EXPECT_FALSE(form.cboSort->isVisible());
     EXPECT_TRUE(form.qry->isActive());
+    // A fresh form opens no tool window the user did not ask for.
+    EXPECT_FALSE(form.twFindReplace->isVisible());
+    EXPECT_FALSE(form.twTrazi->isVisible());
+    EXPECT_FALSE(form.mnuFindReplace->isChecked());
     form.close();
 }
 
@@ -155,11 +168,14 @@ TEST_F(ListForm, RecordCountComesFromACountQuery)
         std::optional<int> minimum;
         bool showCount;
         QString expected;
+        const char* textFilter = nullptr;  // "Filtriraj po zadatom tekstu" with this text
     };
     const std::vector<Case> cases = {
         {"SELECT L.ID, L.NAZIV, L.IZNOS FROM T_LISTA L", {}, true, "Slogova: 30"},
         {"SELECT L.ID, L.NAZIV, L.IZNOS FROM T_LISTA L WHERE L.IZNOS > :MINIMUM", 100, true, "Slogova: 20"},
         {"SELECT L.ID, L.NAZIV, L.IZNOS FROM T_LISTA L", {}, false, "Slogova: ---"},
+        // The matching rows, not the ones read so far: "Naziv 01", "10" to "19", "21".
+        {"SELECT L.ID, L.NAZIV, L.IZNOS FROM T_LISTA L", {}, true, "Slogova: 12", "1"},
     };
     for (const auto& c : cases) {
         TestList form(QString::fromLatin1(c.select), 5);
@@ -168,6 +184,10 @@ TEST_F(ListForm, RecordCountComesFromACountQuery)
         form.mnuPrikaziRecNo->setChecked(c.showCount);
         form.SetSortIndex(0);
         form.show();
+        if (c.textFilter) {
+            form.edtTrazi->setText(QString::fromLatin1(c.textFilter));
+            form.chkFilterTxt->trigger();
+        }
         form.UpdateRecordCount();
         EXPECT_EQ(form.panelText(0), c.expected) << c.select;
         // Counting did not read the list to its end.
@@ -368,8 +388,17 @@ public:
         chkAktivni = new QCheckBox(QStringLiteral("Aktivni"), box);
         chkAktivni->setObjectName(QStringLiteral("chkAktivni"));
         chkAktivni->setTristate(true);
+        // A lookup box: its entries carry keys.
+        cboGrupa = new QComboBox(box);
+        cboGrupa->setObjectName(QStringLiteral("cboGrupa"));
+        cboGrupa->addItem(QString());
+        cboGrupa->addItem(QStringLiteral("Prva"), QStringLiteral("G1"));
+        cboGrupa->addItem(QStringLiteral("Druga"), QStringLiteral("G2"));
+        rbSvi = new QRadioButton(QStringLiteral("Svi"), box);
+        rbSvi->setObjectName(QStringLiteral("rbSvi"));
         for (QWidget* w : {static_cast<QWidget*>(edtNaziv), static_cast<QWidget*>(cboVrsta),
-                           static_cast<QWidget*>(chkAktivni)})
+                           static_cast<QWidget*>(chkAktivni), static_cast<QWidget*>(cboGrupa),
+                           static_cast<QWidget*>(rbSvi)})
             boxLayout->addWidget(w);
         filterLayout()->addWidget(box);
         datumi = new os::forms::TFrameDatumi(filterPanel());
@@ -386,6 +415,8 @@ public:
     QLineEdit* edtNaziv = nullptr;
     QComboBox* cboVrsta = nullptr;
     QCheckBox* chkAktivni = nullptr;
+    QComboBox* cboGrupa = nullptr;
+    QRadioButton* rbSvi = nullptr;
     os::forms::TFrameDatumi* datumi = nullptr;
     QAction* btnSamoMoji = nullptr;
 };
@@ -405,12 +436,14 @@ TEST_F(ListForm, RememberedFilterValuesUseTheFilterFileLines)
         form.edtNaziv->setText(QStringLiteral("Šabac@1"));
         form.cboVrsta->setCurrentIndex(2);
         form.chkAktivni->setCheckState(Qt::PartiallyChecked);
+        form.cboGrupa->setCurrentIndex(2);
+        form.rbSvi->setChecked(true);
         form.datumi->setOdDana(QDate(2026, 2, 1));
         form.datumi->setDoDana(QDate());
         form.btnSamoMoji->setChecked(true);
         EXPECT_EQ(form.CollectFilterValues(),
                   (QStringList{"", "gbxFilter@True", "edtNaziv@True@Šabac@1", "cboVrsta@True@2", "chkAktivni@True@2",
-                               "", "frmDatumi@True", "frmDatumi.dtpOdDana@True@01.02.2026",
+                               "cboGrupa@True@G2", "rbSvi@True@1", "", "frmDatumi@True", "frmDatumi.dtpOdDana@True@01.02.2026",
                                "frmDatumi.dtpDoDana@True@", "tbOpcije@True", "btnSamoMoji@True@True"}));
         form.close();
     }
@@ -421,6 +454,8 @@ TEST_F(ListForm, RememberedFilterValuesUseTheFilterFileLines)
     EXPECT_EQ(form.edtNaziv->text(), QStringLiteral("Šabac@1")) << "the value is all after the second @";
     EXPECT_EQ(form.cboVrsta->currentIndex(), 2);
     EXPECT_EQ(form.chkAktivni->checkState(), Qt::PartiallyChecked);
+    EXPECT_EQ(form.cboGrupa->currentIndex(), 2) << "by its key";
+    EXPECT_TRUE(form.rbSvi->isChecked());
     EXPECT_EQ(form.datumi->odDana(), QDate(2026, 2, 1));
     EXPECT_FALSE(form.datumi->doDana().isValid());
     EXPECT_TRUE(form.btnSamoMoji->isChecked());
@@ -449,3 +484,60 @@ TEST_F(ListForm, RememberedFilterValuesUseTheFilterFileLines)
     form.mnuPamtiFilter->setChecked(false);
     form.close();
 }
+
+namespace {
+
+TEST_F(ListForm, RememberedFilterValuesLiveInTheUserSettingsAndOldFilesStillLoad)
+{
+    fill(1);
+    const QString folder = QString::fromStdString(settingsDir.path().string());
+    // The list windows' files of old: in the program's folder, lookup boxes
+    // by the index of their entry, an empty date written as nothing.
+    const QString old = os::forms::legacyListFilterFile(os::forms::programFolder(), QStringLiteral("pera"),
+                                                        QStringLiteral("frmTestList"));
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(old).absolutePath()));
+    {
+        QFile f(old);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Text));
+        f.write("\ngbxFilter@True\nedtNaziv@True@Stari\ncboVrsta@True@1\ncboGrupa@True@1\nchkAktivni@True@1\n"
+                "rbSvi@True@1\n\nfrmDatumi@True\nfrmDatumi.dtpOdDana@True@01.03.2025\nfrmDatumi.dtpDoDana@True@\n");
+    }
+    struct Remove {
+        QString file;
+        ~Remove() { QFile::remove(file); }
+    } removeOld{old};
+    os::platform::Settings::current().setValue(os::platform::SettingsScope::User,
+                                               QStringLiteral("Software\\TARVO Computers\\VUZ\\TestList"),
+                                               QStringLiteral("mnuPamtiFilter"), 1);
+    {
+        FilteredList form{QString()};
+        form.FilterFile = os::forms::listFilterFile(QStringLiteral("pera"), form.objectName());
+        EXPECT_TRUE(form.FilterFile.startsWith(folder)) << form.FilterFile.toStdString();
+        form.datumi->setDoDana(QDate(2026, 6, 30));
+        form.SetSortIndex(0);
+        form.show();
+        EXPECT_EQ(form.edtNaziv->text(), QStringLiteral("Stari"));
+        EXPECT_EQ(form.cboVrsta->currentIndex(), 1);
+        EXPECT_EQ(form.cboGrupa->currentIndex(), 1) << "an old file holds the entry's index";
+        EXPECT_EQ(form.chkAktivni->checkState(), Qt::Checked);
+        EXPECT_TRUE(form.rbSvi->isChecked());
+        EXPECT_EQ(form.datumi->odDana(), QDate(2025, 3, 1));
+        EXPECT_FALSE(form.datumi->doDana().isValid()) << "an empty date empties the edit";
+        form.cboGrupa->setCurrentIndex(2);
+        form.close();
+        // Written where the user's settings are, in the one line format.
+        const auto lines = os::forms::ReadFilterLines(form.FilterFile);
+        ASSERT_TRUE(lines.has_value());
+        EXPECT_TRUE(lines->contains(QStringLiteral("cboGrupa@True@G2")));
+    }
+    QFile::remove(old);
+    FilteredList again{QString()};
+    again.FilterFile = os::forms::listFilterFile(QStringLiteral("pera"), again.objectName());
+    again.SetSortIndex(0);
+    again.show();
+    EXPECT_EQ(again.cboGrupa->currentIndex(), 2);
+    again.mnuPamtiFilter->setChecked(false);
+    again.close();
+}
+
+}  // namespace

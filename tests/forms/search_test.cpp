@@ -206,14 +206,21 @@ TEST_F(Search, TextFilterRunsOnTheServer)
     }
     EXPECT_TRUE(user.errorsJoined().isEmpty()) << user.errorsJoined().toStdString();
 
+    // A sort change keeps the filter in force, and its mark.
+    form->btnAscDesc->trigger();
+    EXPECT_EQ(form->ids(), "5,4,2");
+    EXPECT_TRUE(form->textFilter.active);
+    EXPECT_TRUE(form->windowTitle().endsWith(" [Filter]"));
+
     // An open quote leaves the filter in force and says why.
     form->ApplyTextFilter("\"ana");
-    EXPECT_EQ(form->ids(), "2,4,5");
+    EXPECT_EQ(form->ids(), "5,4,2");
     EXPECT_TRUE(user.errorsJoined().contains("Nezatvoreni znaci navoda"));
 
-    // An empty text removes it.
+    // An empty text removes it; the sort chosen stays.
     form->ApplyTextFilter("  ");
-    EXPECT_EQ(form->ids(), "1,2,3,4,5");
+    EXPECT_EQ(form->ids(), "5,4,3,2,1");
+    EXPECT_FALSE(form->textFilter.active);
     EXPECT_FALSE(form->windowTitle().contains("[Filter]"));
 }
 

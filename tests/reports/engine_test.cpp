@@ -4,6 +4,8 @@
 #include <QGuiApplication>
 #include <QPdfWriter>
 
+#include <functional>
+
 #include "db/memdataset.h"
 #include "fixtures/pdftext.h"
 #include "reports/engine/reportdocument.h"
@@ -469,4 +471,90 @@ TEST_F(Engine, PrintsPageRangesAndCopiesAndRendersPreviewImages)
     const int margin = qRound(10 / 25.4 * 48);
     EXPECT_GT(inkIn(QRect(margin, margin, 100, 12)), 0);
     EXPECT_EQ(inkIn(QRect(0, 0, img.width(), margin - 1)), 0);
+}
+
+namespace {
+
+// The barcodes laid out, by their text.
+QStringList barcodeTexts(const ReportEngine& e)
+{
+    QStringList out;
+    for (const auto& page : e.document().pages)
+        for (const auto& item : page.items)
+            if (item.kind == PageItem::Kind::Barcode && item.barcode)
+                out << item.barcode->text;
+    return out;
+}
+
+}  // namespace
+
+TEST_F(Engine, EdgesOfMastersNeedDataAndBarcodes)
+{
+    struct Case {
+        const char* name;
+        std::function<void(Definition&)> build;
+        const char* expectedText;   // the text export's lines, "|"-joined
+        const char* expectedCodes;  // barcode texts, "|"-joined
+    };
+    const Case cases[] = {
+        {"an expression whose master is the report sums its detail rows",
+         [](Definition& r) {
+             r.d.page.masterDataset.name = "qryOS";
+             r.band("bDet", BandType::Detail, 18);
+             r.field("bDet", "IB", 0);
+             r.band("bSum", BandType::Summary, 18);
+             r.expr("bSum", "SUM(IZNOS)", 0, "0.00").masterControl = "rep";
+         },
+         "001|002|3.50", ""},
+        {"a sub-detail's need-data handler supplies its rows",
+         [](Definition& r) {
+             r.d.page.masterDataset.name = "qryOS";
+             r.band("bDet", BandType::Detail, 18);
+             r.field("bDet", "IB", 0);
+             auto& sd = r.band("sdRows", BandType::SubDetail, 16, BandClass::SubDetail);
+             sd.masterBand = "bDet";
+             sd.onNeedData.method.name = "Redovi";
+             sd.onNeedData.bound = true;
+             r.label("sdRows", "red", 40);
+         },
+         "001|red|red|002|red|red", ""},
+        {"a data-bound barcode without a data source prints its stored text",
+         [](Definition& r) {
+             r.d.page.masterDataset.name = "qryOS";
+             r.band("bDet", BandType::Detail, 40);
+             auto& code = r.control("bDet", ControlClass::DBBarCode, "bcIB", 0, 0, 200);
+             code.barcode.type = BarType::Code39;
+             code.text = "STALNO";
+             code.data.field = "IB";
+             code.data.noSource = true;
+             auto& bound = r.control("bDet", ControlClass::DBBarCode, "bcVezan", 220, 0, 200);
+             bound.barcode.type = BarType::Code39;
+             bound.data.field = "IB";
+         },
+         "", "*STALNO*|*001*|*STALNO*|*002*"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Definition r;
+        c.build(r);
+        Assets a;
+        a.add("A", "001", "Sto", 100);
+        a.add("A", "002", "Ormar", 250);
+        int rows = 0;
+        ReportHandlers handlers;
+        handlers.add("Redovi", [&rows](ReportEvent& ev) {
+            // Two rows under every master row.
+            ev.moreData = rows++ % 3 < 2;
+        });
+        ReportEngine e(r.d);
+        e.setDataset("qryOS", &a.ds);
+        e.setHandlers(&handlers);
+        ASSERT_TRUE(e.prepare());
+        QStringList text;
+        for (const QString& l : e.plainText().split(u'\n'))
+            if (!l.trimmed().isEmpty())
+                text << l.simplified();
+        EXPECT_EQ(text.join(u'|').toStdString(), c.expectedText) << e.warnings().join('\n').toStdString();
+        EXPECT_EQ(barcodeTexts(e).join(u'|').toStdString(), c.expectedCodes);
+    }
 }

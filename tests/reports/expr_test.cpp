@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include <QMap>
 
 #include "reports/engine/displaymask.h"
@@ -90,10 +92,23 @@ TEST(Expression, EvaluatesToTheExpectedText)
 TEST(Expression, RefusesWhatDoesNotParse)
 {
     struct Case {
-        const char* expression;
+        std::string expression;
         const char* errorPart;
     };
+    auto repeated = [](const char* part, int times) {
+        std::string out;
+        for (int i = 0; i < times; ++i)
+            out += part;
+        return out;
+    };
+    const int deep = Expression::kMaxDepth + 1;
     const Case cases[] = {
+        // Nesting beyond the fixed depth is refused instead of exhausting the stack.
+        {repeated("(", deep) + "1" + repeated(")", deep), "nesting deeper than"},
+        {repeated("NOT ", 100000) + "TRUE", "nesting deeper than"},
+        {repeated("-", 100000) + "1", "nesting deeper than"},
+        {repeated("UPPER(", deep) + "'a'" + repeated(")", deep), "nesting deeper than"},
+        {"1" + repeated(" + 1", deep), "nesting deeper than"},
         {"1 +", "unexpected end"},
         {"(1 + 2", "')' expected"},
         {"'open", "unterminated"},
@@ -106,11 +121,16 @@ TEST(Expression, RefusesWhatDoesNotParse)
         {"99999999999999999999", "number out of range"},
     };
     for (const Case& c : cases) {
-        const Expression e = Expression::parse(QString::fromUtf8(c.expression));
-        EXPECT_FALSE(e.isValid()) << c.expression;
-        EXPECT_TRUE(e.error().contains(QString::fromUtf8(c.errorPart))) << c.expression << ": " << e.error().toStdString();
+        const std::string shown = c.expression.substr(0, 40);
+        const Expression e = Expression::parse(QString::fromStdString(c.expression));
+        EXPECT_FALSE(e.isValid()) << shown;
+        EXPECT_TRUE(e.error().contains(QString::fromUtf8(c.errorPart))) << shown << ": " << e.error().toStdString();
         EXPECT_TRUE(e.evaluate(sample()).isNull());
     }
+    // Up to the limit nesting works.
+    const int depth = Expression::kMaxDepth / 4;
+    const Expression nested = Expression::parse(QString::fromStdString(repeated("(", depth) + "2" + repeated(")", depth)));
+    EXPECT_TRUE(nested.isValid()) << nested.error().toStdString();
 }
 
 TEST(Expression, AggregatesCollectUntilReset)

@@ -1,18 +1,21 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QGuiApplication>
 #include <QPainter>
 
 #include <map>
 #include <memory>
+#include <random>
 
 #include "db/memdataset.h"
 #include "fixtures/barcodereader.h"
 #include "fixtures/pdftext.h"
 #include "reports/engine/barcode.h"
 #include "reports/engine/conversion.h"
+#include "reports/engine/expression.h"
 #include "reports/engine/parser.h"
 #include "reports/engine/reportdocument.h"
 #include "reports/engine/reportengine.h"
@@ -242,3 +245,87 @@ TEST_P(Fixture, CodesInThePdfReadBack)
 }
 
 INSTANTIATE_TEST_SUITE_P(Set, Fixture, testing::Values("inventar", "etikete"));
+
+namespace {
+
+// One mutation of a definition's records: characters dropped, doubled or
+// replaced by markers, numbers made huge, records swapped or cut, and
+// expressions nested deep.
+QStringList mutated(QStringList recs, std::mt19937& rng)
+{
+    static const QString markers = QString::fromUtf8("=&@[]#$!{}^|<>\\?/%()«»âÇüÉé,x;'\"");
+    auto pick = [&rng](int n) { return n <= 0 ? 0 : static_cast<int>(rng() % static_cast<unsigned>(n)); };
+    const int edits = 1 + pick(4);
+    for (int e = 0; e < edits && !recs.isEmpty(); ++e) {
+        const int at = pick(static_cast<int>(recs.size()));
+        QString& r = recs[at];
+        const int pos = pick(static_cast<int>(r.size()) + 1);
+        switch (pick(8)) {
+        case 0: r.remove(pos, 1 + pick(8)); break;
+        case 1: r.insert(pos, markers.at(pick(static_cast<int>(markers.size())))); break;
+        case 2: r.insert(pos, r.mid(pick(static_cast<int>(r.size())), 1 + pick(30))); break;
+        case 3: r.insert(pos, QStringLiteral("99999999999999999999")); break;
+        case 4: r.insert(pos, QString(2000, u'(') + u'1' + QString(2000, u')')); break;
+        case 5: r.truncate(pos); break;
+        case 6: recs.swapItemsAt(at, pick(static_cast<int>(recs.size()))); break;
+        default: r.insert(pos, QStringLiteral("-0")); break;
+        }
+    }
+    return recs;
+}
+
+}  // namespace
+
+TEST(ReportFuzz, MutatedDefinitionsAndExpressionsNeitherCrashNorHang)
+{
+    os::test::ensureApplication<QGuiApplication>();
+    std::mt19937 rng(20261214);
+    const QStringList names{"inventar", "etikete"};
+    std::map<QString, QStringList> originals;
+    for (const QString& n : names)
+        originals[n] = records(n);
+    // A bounded run: a fixed time, whatever the machine's speed.
+    QElapsedTimer clock;
+    clock.start();
+    int runs = 0;
+    while (clock.elapsed() < 4000) {
+        const QString name = names.at(static_cast<qsizetype>(rng() % 2));
+        ReportParser parser;
+        auto parsed = parser.parse(mutated(originals[name], rng));
+        ++runs;
+        if (!parsed.ok)
+            continue;
+        auto data = loadData(name);
+        ReportEngine engine(parsed.definition);
+        for (auto& [n, ds] : data)
+            engine.setDataset(n, ds.get());
+        QElapsedTimer one;
+        one.start();
+        if (engine.prepare()) {
+            EXPECT_GE(engine.pageCount(), 0);
+        }
+        engine.plainText();
+        EXPECT_LT(one.elapsed(), 20000) << "one layout took too long";
+    }
+    EXPECT_GT(runs, 0);
+    // Expressions alone, mutated from the fixtures' own and nested deep.
+    const QStringList seeds{"SUM(IZNOS)", "IF(IZNOS > 1000, 'skupo', 'jeftino')", "'Ukupno: ' + STR(COUNT)",
+                            "UPPER(TRIM(NAZIV)) + qryDok.OPIS", "NOT (A = 1 OR B <> 2) AND -IZNOS < 3.5"};
+    const QString alphabet = QStringLiteral("()+-*/=<>,.'\" 0123456789ANDORNOTSUMIF");
+    struct NoFields : ExpressionEnvironment {
+        std::optional<ReportValue> fieldValue(const QString&, const QString&) const override { return std::nullopt; }
+    } noFields;
+    for (int i = 0; i < 20000; ++i) {
+        QString text = seeds.at(static_cast<qsizetype>(rng() % static_cast<unsigned>(seeds.size())));
+        for (int k = 0; k < 1 + static_cast<int>(rng() % 6); ++k)
+            text.insert(static_cast<qsizetype>(rng() % static_cast<unsigned>(text.size() + 1)),
+                        alphabet.at(static_cast<qsizetype>(rng() % static_cast<unsigned>(alphabet.size()))));
+        if (i % 100 == 0)
+            text = QString(static_cast<qsizetype>(rng() % 5000), u'(') + text;
+        Expression e = Expression::parse(text);
+        if (e.isValid()) {
+            e.accumulate(noFields);
+            (void)e.evaluate(noFields);
+        }
+    }
+}

@@ -175,14 +175,44 @@ TEST_F(ReportRun, NegativeNumberSwitchedOffOrMissingReportPrintsNothing)
     auto off = listReport(510, "X");
     off.components.front().data.prepend('#');
     writeStoredReport(*cx.config, off);
-    for (int number : {-1, 510, 511}) {
-        SCOPED_TRACE(number);
+    struct Case {
+        int number;
+        int rc;  // a report that cannot be built is a failure, not an empty success
+    };
+    for (const Case& c : {Case{-1, 0}, Case{510, -1}, Case{511, -1}}) {
+        SCOPED_TRACE(c.number);
         ReportRunOptions o;
-        o.reportNumber = number;
+        o.reportNumber = c.number;
         int rc = -2;
         EXPECT_EQ(runText(o, nullptr, &rc), "");
-        EXPECT_EQ(rc, 0);
+        EXPECT_EQ(rc, c.rc);
     }
+}
+
+TEST_F(ReportRun, ParametersAFillStepSetsKeepTheirType)
+{
+    StoredReport r = listReport(521, "PARAMETRI", "521", {"N", "T", "D"});
+    r.sql[521] =
+        "SELECT CAST(:P_INT AS INTEGER) + 1 AS N, COALESCE(CAST(:P_TXT AS VARCHAR(20)), 'prazno') AS T, "
+        "CAST(:P_DAT AS DATE) AS D FROM RDB$DATABASE";
+    writeStoredReport(*cx.config, r);
+    exec("INSERT INTO CUST_REPORT (REPORTID, CUST_REPID, BROJ_KOPIJA) VALUES (521, 521, 1)");
+    ReportRunOptions o;
+    o.reportNumber = 521;
+    o.fill = [](ReportDefinition& def) {
+        DatasetDef* q = def.findDataset("q");
+        ASSERT_TRUE(q);
+        q->params.push_back({"P_INT", QVariant(41)});
+        q->params.push_back({"P_TXT", QVariant(QStringLiteral("iz koraka"))});
+        // As text this would be "2026-03-15T00:00:00.000", which no date column takes.
+        q->params.push_back({"P_DAT", QVariant(QDateTime(QDate(2026, 3, 15), QTime(0, 0)))});
+    };
+    int rc = -2;
+    const QString text = runText(o, nullptr, &rc);
+    EXPECT_EQ(rc, 0) << text.toStdString();
+    EXPECT_TRUE(text.contains("42")) << text.toStdString();
+    EXPECT_TRUE(text.contains("iz koraka"));
+    EXPECT_TRUE(text.contains("15.03.2026"));
 }
 
 TEST_F(ReportRun, ParametersByTypeLetterAndNullClears)

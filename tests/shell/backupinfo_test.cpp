@@ -50,13 +50,22 @@ TEST(BackupWindow, OnlyTheAdministratorCommandsAnExtraBackup)
         const char* name;
         int userId;
         bool commanded;
+        bool refused;  // the database refuses to write the command
     };
     const std::vector<Case> cases = {
-        {"another user", 5, false},
-        {"administrator", 0, true},
+        {"another user", 5, false, false},
+        {"administrator", 0, true, false},
+        {"administrator, the command not written", 0, false, true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
+        t.attachConfig().executeImmediate("UPDATE ALIAS SET LAST_V_BACKUP = NULL", fb::TxMode::Write);
+        if (c.refused) {
+            t.attachConfig().executeImmediate("CREATE EXCEPTION E_TEST_NE 'nije dozvoljeno'", fb::TxMode::Write);
+            t.attachConfig().executeImmediate(
+                "CREATE TRIGGER T_TEST_ALIAS_NE FOR ALIAS BEFORE UPDATE AS BEGIN EXCEPTION E_TEST_NE; END",
+                fb::TxMode::Write);
+        }
         db::Connections conns;
         conns.connectConfig(t.inst->configConnection(), {"SYSDBA", t.inst->secret(platform::SecretStore::kSysPass), ""});
         db::LoginState login;
@@ -87,7 +96,9 @@ TEST(BackupWindow, OnlyTheAdministratorCommandsAnExtraBackup)
         const auto v = fb::selectValue(tr, "SELECT LAST_V_BACKUP FROM ALIAS WHERE ID = :ID",
                                        {{"ID", std::int64_t{t.work.id}}});
         EXPECT_EQ(!fb::isNull(*v), c.commanded);
-        EXPECT_EQ(told.texts.contains("Samo SYSDBA moze zadati ovu komandu!"), !c.commanded);
+        EXPECT_EQ(told.texts.contains("Samo SYSDBA moze zadati ovu komandu!"), c.userId != 0);
+        EXPECT_EQ(told.texts.join('\n').contains("Komanda za vanredni backup nije zapisana"), c.refused)
+            << told.texts.join('\n').toStdString();
         EXPECT_EQ(w.commandVisible(), !c.commanded);
         EXPECT_EQ(w.messageText().contains("Vanredni backup podataka mora poceti u: "), c.commanded)
             << w.messageText().toStdString();

@@ -325,10 +325,14 @@ TEST_F(ShellServer, SwitchingUserReplacesTheWorkingConnection)
     EXPECT_EQ(attachedAs(), "SYSDBA");
     EXPECT_EQ(client.dm->login().userId, 0);
 
-    // "Izmena korisnika": a new dialog on the same data module.
+    // "Izmena korisnika": a new dialog on the same data module. The previous
+    // login's listeners end before any attachment they watch is dropped.
+    EXPECT_TRUE(client.dm->eventsRegistered());
     shell::LoginFlow again(*client.dm);
     again.setConfigDatabase(install->inst->configConnection(),
                             db::Credentials{"SYSDBA", os::test::privateServer().password, {}});
+    again.beforeDialog();
+    EXPECT_FALSE(client.dm->eventsRegistered());
     again.prepare();
     ASSERT_EQ(again.submit("ana", "ana123", again.aliasIndex(QString::fromStdString(install->work.name))).outcome,
               Outcome::Accepted)
@@ -337,4 +341,5 @@ TEST_F(ShellServer, SwitchingUserReplacesTheWorkingConnection)
     EXPECT_EQ(attachedAs(), account);
     EXPECT_EQ(client.dm->login().userId, kAnaId);
     EXPECT_EQ(client.dm->login().fullName, "Ana Anic");
+    EXPECT_TRUE(client.dm->eventsRegistered());
 }

@@ -35,6 +35,7 @@ struct Expression::Node {
     ReportValue constant;
     QString dataset, field;
     int aggregate = -1;
+    int depth = 1;  // levels of this node's tree
     std::vector<std::unique_ptr<Node>> args;
 };
 
@@ -150,7 +151,7 @@ private:
         take();
     }
 
-    static NodePtr make(Op op, NodePtr a = nullptr, NodePtr b = nullptr)
+    NodePtr make(Op op, NodePtr a = nullptr, NodePtr b = nullptr) const
     {
         auto n = std::make_unique<Expression::Node>();
         n->op = op;
@@ -158,8 +159,28 @@ private:
             n->args.push_back(std::move(a));
         if (b)
             n->args.push_back(std::move(b));
+        deepen(*n);
         return n;
     }
+    // Evaluating, collecting and freeing a tree recurse over its levels:
+    // a deeper one is refused before it can exhaust the stack.
+    void deepen(Expression::Node& n) const
+    {
+        for (const auto& child : n.args)
+            n.depth = std::max(n.depth, child->depth + 1);
+        if (n.depth > Expression::kMaxDepth)
+            fail(QStringLiteral("nesting deeper than %1").arg(Expression::kMaxDepth));
+    }
+    // The parser's own recursion (parentheses, NOT, signs, arguments).
+    struct Level {
+        explicit Level(const Parser& p) : p_(p)
+        {
+            if (++p_.level_ > Expression::kMaxDepth)
+                p_.fail(QStringLiteral("nesting deeper than %1").arg(Expression::kMaxDepth));
+        }
+        ~Level() { --p_.level_; }
+        const Parser& p_;
+    };
 
     NodePtr orExpr()
     {
@@ -183,6 +204,7 @@ private:
     {
         if (isKeyword("NOT")) {
             take();
+            const Level level(*this);
             return make(Op::Not, notExpr());
         }
         return comparison();
@@ -222,10 +244,12 @@ private:
     {
         if (isSymbol("-")) {
             take();
+            const Level level(*this);
             return make(Op::Neg, unary());
         }
         if (isSymbol("+")) {
             take();
+            const Level level(*this);
             return unary();
         }
         return primary();
@@ -250,6 +274,7 @@ private:
         }
         if (isSymbol("(")) {
             take();
+            const Level level(*this);
             NodePtr n = orExpr();
             expect(")");
             return n;
@@ -295,6 +320,7 @@ private:
         if (!found)
             throw ParseError{QStringLiteral("unknown function '%1' at %2").arg(name.text).arg(name.pos + 1)};
         take();  // "("
+        const Level level(*this);
         auto n = make(found->first);
         if (!isSymbol(")")) {
             n->args.push_back(orExpr());
@@ -304,6 +330,7 @@ private:
             }
         }
         expect(")");
+        deepen(*n);
         const int want = found->second;
         const int got = static_cast<int>(n->args.size());
         if ((want >= 0 && got != want) || (want < 0 && got > 1))
@@ -316,6 +343,7 @@ private:
 
     std::vector<Token> t_;
     std::size_t pos_ = 0;
+    mutable int level_ = 0;
 };
 
 // Numbers the aggregates; an aggregate inside another is refused.

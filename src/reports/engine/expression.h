@@ -48,6 +48,9 @@ public:
 // aggregate is an error.
 class Expression {
 public:
+    // Deeper nesting (parentheses, operators, calls) is refused as an error.
+    static constexpr int kMaxDepth = 100;
+
     Expression();
     ~Expression();
     Expression(Expression&&) noexcept;

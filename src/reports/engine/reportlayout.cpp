@@ -414,12 +414,21 @@ void ReportLayout::prepareControls()
             ctl.expr = Expression::parse(c.text);
             if (!ctl.expr.isValid())
                 warn(QStringLiteral("%1: expression '%2': %3").arg(c.name, c.text, ctl.expr.error()));
-            ctl.masterBand = c.masterControl.isEmpty() ? detail_ : bandIndex(c.masterControl);
+            // The report itself as master sums over its detail rows.
+            ctl.masterBand = c.masterControl.isEmpty() ||
+                                     c.masterControl.compare(def_.page.name, Qt::CaseInsensitive) == 0
+                                 ? detail_
+                                 : bandIndex(c.masterControl);
             break;
         }
         case ControlClass::DBText:
         case ControlClass::DBRichText:
         case ControlClass::DBBarCode:
+            if (c.cls == ControlClass::DBBarCode && !c.data.isSet()) {
+                // No data source: the stored code text prints.
+                ctl.staticCode = std::make_shared<BarcodeMatrix>(encodeBarcode(c.barcode.type, c.text));
+                break;
+            }
             ctl.dataset = findDataset(c.data.dataset);
             ctl.field = findField(ctl.dataset, c.data.field);
             if (!ctl.field)
@@ -787,7 +796,7 @@ void ReportLayout::renderControl(Control& c, std::vector<PageItem>& out, double&
     case ControlClass::DBBarCode: {
         PageItem item;
         item.kind = PageItem::Kind::Barcode;
-        if (d.cls == ControlClass::DBBarCode) {
+        if (d.cls == ControlClass::DBBarCode && !c.staticCode) {
             const QString data = c.field && c.field->dataset().currentRow() >= 0 ? c.field->asString() : QString();
             item.barcode = std::make_shared<BarcodeMatrix>(encodeBarcode(d.barcode.type, data));
         } else {
@@ -900,7 +909,29 @@ void ReportLayout::endGroups(int fromLevel)
 void ReportLayout::runSubDetail(int index)
 {
     Band& sd = bands_[static_cast<std::size_t>(index)];
-    if (!sd.def->enabled || !sd.dataset)
+    if (!sd.def->enabled)
+        return;
+    // A handler of "need data" supplies the rows, with or without a dataset.
+    ReportEvent ev;
+    ev.component = sd.def->name;
+    ev.moreData = true;
+    if (fire(sd.def->onNeedData, ev)) {
+        if (!ev.moreData && !sd.def->printIfEmpty)
+            return;
+        if (sd.header >= 0)
+            printBand(sd.header);
+        while (ev.moreData) {
+            printBand(index);
+            runSubDetails(index);
+            ev = ReportEvent();
+            ev.component = sd.def->name;
+            fire(sd.def->onNeedData, ev);
+        }
+        if (sd.footer >= 0)
+            printBand(sd.footer);
+        return;
+    }
+    if (!sd.dataset)
         return;
     if (in_.beforeSubDetail)
         in_.beforeSubDetail(*sd.def, *sd.dataset);

@@ -60,6 +60,29 @@ fb::Value toValue(const QString& type, const QVariant& v)
     return ts;
 }
 
+// The letter of a value by its own type ("F" a floating-point number).
+QString typeLetterOf(const QVariant& v)
+{
+    switch (v.metaType().id()) {
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+    case QMetaType::Short:
+    case QMetaType::UShort:
+    case QMetaType::Bool:
+        return QStringLiteral("I");
+    case QMetaType::Double:
+    case QMetaType::Float:
+        return QStringLiteral("F");
+    case QMetaType::QDate:
+    case QMetaType::QDateTime:
+        return QStringLiteral("D");
+    default:
+        return QStringLiteral("S");
+    }
+}
+
 // Page size in screen pixels (96 dpi), for placing the cancelled-document image.
 QSize pagePixels(const ReportPage& page)
 {
@@ -300,8 +323,14 @@ struct ReportRunner::Run {
         ds->setSelectSql(d.sql);
         for (const DatasetParam& p : d.params) {
             const QString key = d.name.toLower() + QLatin1Char('.') + p.name.toLower();
-            const QString type = typeOf.count(key) ? typeOf[key] : QStringLiteral("S");
-            ds->setParam(p.name, p.value.isNull() ? fb::Value() : toValue(type, p.value));
+            // A value a fill step set has no letter: it keeps its own type.
+            const QString type = typeOf.count(key) ? typeOf[key] : typeLetterOf(p.value);
+            if (p.value.isNull())
+                ds->setParam(p.name, fb::Value());
+            else if (type == QLatin1String("F"))
+                ds->setParam(p.name, p.value.toDouble());
+            else
+                ds->setParam(p.name, toValue(type, p.value));
         }
         ds->setReadOnly(true);
         ds->open();
@@ -452,11 +481,16 @@ int ReportRunner::run(const ReportRunOptions& o, ReportRunInfo* info)
         out.copies = copies;
 
         // Build.
+        // A report that cannot be read or built is a failure, never an empty success.
+        auto notBuilt = [&] {
+            say(0, QStringLiteral("Izvestaj %1 nije pronadjen ili nije ispravan!").arg(number));
+            return finish(-1);
+        };
         if (!cx_.config)
-            return finish(0);
+            return notBuilt();
         const auto stored = readStoredReport(*cx_.config, number);
         if (!stored || stored->components.empty())
-            return finish(0);
+            return notBuilt();
         ParseContext pc;
         pc.callerName = o.callerName;
         if (cx_.handlers)
@@ -472,7 +506,7 @@ int ReportRunner::run(const ReportRunOptions& o, ReportRunInfo* info)
         for (const auto& w : parsed.definition.warnings)
             run.warnings << w.text;
         if (!parsed.ok)
-            return finish(0);
+            return notBuilt();
         run.def = std::move(parsed.definition);
         run.def.reportId = number;
         run.def.warnings.clear();

@@ -25,6 +25,7 @@
 #include "db/memdataset.h"
 #include "platform/settings.h"
 #include "base/interaction.h"
+#include "forms/screenplace.h"
 #include "forms/filtervalues.h"
 #include "forms/framedatumi.h"
 #include "reports/widgetreportoutput.h"
@@ -174,15 +175,7 @@ TfrmIzvestajOS::TfrmIzvestajOS(QWidget* parent, const QString& name, const QStri
     RxData = new db::MemDataset(this);
     RxData->setObjectName(QStringLiteral("RxData"));
 
-    const auto& settings = platform::Settings::current();
-    const int w = settings.integer(platform::SettingsScope::User, kPlacementKey, QStringLiteral("Width"), -1);
-    const int h = settings.integer(platform::SettingsScope::User, kPlacementKey, QStringLiteral("Height"), -1);
-    if (w > 0 && h > 0)
-        resize(w, h);
-    const auto left = settings.value(platform::SettingsScope::User, kPlacementKey, QStringLiteral("Left"));
-    const auto top = settings.value(platform::SettingsScope::User, kPlacementKey, QStringLiteral("Top"));
-    if (left && top)
-        move(left->toInt(), top->toInt());
+    forms::restoreWindowPlacement(*this, kPlacementKey);
 }
 
 void TfrmIzvestajOS::storePlacement() const

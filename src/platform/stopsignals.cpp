@@ -1,9 +1,9 @@
-#include "admin/stopsignals.h"
+#include "platform/stopsignals.h"
 
 #include <pthread.h>
 #include <signal.h>
 
-namespace os::admin {
+namespace os::platform {
 
 namespace {
 
@@ -19,16 +19,18 @@ sigset_t stopSet()
 
 }  // namespace
 
-StopSignals::StopSignals()
+StopSignals::StopSignals(std::function<void()> onStop) : onStop_(std::move(onStop))
 {
     const sigset_t set = stopSet();
     pthread_sigmask(SIG_BLOCK, &set, nullptr);
     waiter_ = std::thread([this, set] {
         int sig = 0;
         while (sigwait(&set, &sig) == 0) {
-            stop_ = true;
             if (sig == SIGUSR2)
                 return;
+            stop_ = true;
+            if (onStop_)
+                onStop_();
         }
     });
 }
@@ -39,4 +41,4 @@ StopSignals::~StopSignals()
     waiter_.join();
 }
 
-}  // namespace os::admin
+}  // namespace os::platform
