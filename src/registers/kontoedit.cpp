@@ -57,7 +57,7 @@ TfrmKontoEdit::TfrmKontoEdit(QWidget* owner, forms::TCaller* caller) : TpraEdit(
         qryDetalj->setSelectSql(QStringLiteral("SELECT * FROM KONTNIPLAN\nWHERE KONTO = :KONTO"));
         qryDetalj->setUpdateTable(QStringLiteral("KONTNIPLAN"));
         qryDetalj->setKeyFields(QStringLiteral("KONTO"));
-        qryDetalj->hooks.onNewRecord = [](db::Dataset& ds) {
+        qryDetalj->hooks.onNewRecord += [](db::Dataset& ds) {
             for (const char* zero : {"PARTNER", "ORGJEDINICA", "DOK", "PS", "ANALITIKA", "DUGUJE", "POTRAZUJE"})
                 ds.fieldByName(QLatin1String(zero)).setInteger(0);
             ds.fieldByName(QStringLiteral("KNJIZI")).setInteger(1);

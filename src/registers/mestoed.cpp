@@ -27,7 +27,7 @@ TfrmMestoEd::TfrmMestoEd(QWidget* owner, forms::TCaller* caller) : TpraEdit(owne
         qryDetalj->setUpdateTable(QStringLiteral("MESTA"));
         qryDetalj->setKeyFields(QStringLiteral("MESTOID"));
         // A new place is offered the next free number as its id.
-        qryDetalj->hooks.onNewRecord = [](db::Dataset& ds) {
+        qryDetalj->hooks.onNewRecord += [](db::Dataset& ds) {
             if (auto* cx = forms::formContext()) {
                 try {
                     ds.fieldByName(QStringLiteral("MESTOID")).setString(nextPlaceId(cx->db.work().current()));

@@ -118,7 +118,7 @@ TPraPPEdit::TPraPPEdit(QWidget* owner, forms::TCaller* caller) : TpraEdit(owner,
         qryDetalj->setSelectSql(kPartnerSelect);
         qryDetalj->setUpdateTable(QStringLiteral("PARTNER"));
         qryDetalj->setKeyFields(QStringLiteral("PPID"));
-        qryDetalj->hooks.onNewRecord = [](db::Dataset& ds) {
+        qryDetalj->hooks.onNewRecord += [](db::Dataset& ds) {
             auto* cx = forms::formContext();
             const std::int64_t user = cx ? cx->login.userId : 0;
             auto set = [&ds](const char* name, std::int64_t v) {
@@ -157,7 +157,7 @@ TPraPPEdit::TPraPPEdit(QWidget* owner, forms::TCaller* caller) : TpraEdit(owner,
                 }
             }
         };
-        qryDetalj->hooks.beforePost = [](db::Dataset& ds) {
+        qryDetalj->hooks.beforePost += [](db::Dataset& ds) {
             if (ds.state() == db::DatasetState::Insert) {
                 auto* cx = forms::formContext();
                 if (cx) {
@@ -177,7 +177,7 @@ TPraPPEdit::TPraPPEdit(QWidget* owner, forms::TCaller* caller) : TpraEdit(owner,
                     ds.fieldByName(QLatin1String(name)).setInteger(0);
             return true;
         };
-        qryDetalj->hooks.afterPost = [this](db::Dataset&) { loadParents(); };
+        qryDetalj->hooks.afterPost += [this](db::Dataset&) { loadParents(); };
     }
 
     buildGeneralPage();
@@ -387,14 +387,14 @@ void TPraPPEdit::buildAccountsPage()
     qryRacun->setSelectSql(QStringLiteral("SELECT * FROM TEKUCIRACUN\nWHERE PPID = :PPID\nORDER BY RACUN"));
     qryRacun->setUpdateTable(QStringLiteral("TEKUCIRACUN"));
     qryRacun->setKeyFields(QStringLiteral("PPID;RACUN"));
-    qryRacun->hooks.onNewRecord = [this](db::Dataset& ds) {
+    qryRacun->hooks.onNewRecord += [this](db::Dataset& ds) {
         ds.fieldByName(QStringLiteral("PPID")).setInteger(fieldInt(qryDetalj, "PPID"));
         ds.fieldByName(QStringLiteral("STANJE")).setInteger(0);
         const QString valuta = forms::formParameterText("robaval").trimmed();
         if (!valuta.isEmpty())
             ds.fieldByName(QStringLiteral("VALUTA")).setString(valuta);
     };
-    qryRacun->hooks.beforePost = [](db::Dataset& ds) {
+    qryRacun->hooks.beforePost += [](db::Dataset& ds) {
         const QString racun = ds.fieldByName(QStringLiteral("RACUN")).asString().trimmed();
         if (racun.isEmpty()) {
             message(MessageKind::Error, QStringLiteral("Broj racuna mora biti unet!"));

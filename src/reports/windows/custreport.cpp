@@ -159,7 +159,7 @@ TfrmCustReport::TfrmCustReport(QWidget* owner, forms::TCaller* caller) : TpraDve
         qryCustReport->addCalculatedField(QStringLiteral("BrojKopija"), db::FieldType::Integer);
         qryCustReport->addCalculatedField(QStringLiteral("BrojKolona"), db::FieldType::Integer);
         qryCustReport->addCalculatedField(QStringLiteral("BrojRedova"), db::FieldType::Integer);
-        qryCustReport->hooks.onCalcFields = [this](db::Dataset& ds) {
+        qryCustReport->hooks.onCalcFields += [this](db::Dataset& ds) {
             const auto id = fb::toInt(ds.fieldByName(QStringLiteral("REPORTID")).value());
             const auto choice = id ? choiceOf(*id) : std::nullopt;
             if (!choice)
@@ -198,7 +198,7 @@ TfrmCustReport::TfrmCustReport(QWidget* owner, forms::TCaller* caller) : TpraDve
                                                 "WHERE\nREPORTID = :OLD_REPORTID"));
         for (const char* name : {"BROJ_KOLONA", "BROJ_REDOVA"})
             qryTabela2->defineField(QString::fromLatin1(name)).setDisplayFormat(QStringLiteral("###"));
-        qryTabela2->hooks.beforePost = [](db::Dataset& ds) {
+        qryTabela2->hooks.beforePost += [](db::Dataset& ds) {
             if (validReportSize(fb::toInt(ds.fieldByName(QStringLiteral("BROJ_REDOVA")).value()),
                                 fb::toInt(ds.fieldByName(QStringLiteral("BROJ_KOLONA")).value())))
                 return true;
@@ -206,7 +206,7 @@ TfrmCustReport::TfrmCustReport(QWidget* owner, forms::TCaller* caller) : TpraDve
             return false;
         };
         // Not inside the post itself: re-reading the upper grid re-opens this one.
-        qryTabela2->hooks.afterPost = [this](db::Dataset&) {
+        qryTabela2->hooks.afterPost += [this](db::Dataset&) {
             QTimer::singleShot(0, this, [this] {
                 readSizes();
                 refreshUpper();
