@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # A private Firebird server for tests: its own folder, port, security
-# database and SYSDBA password; stopped by its PID.
+# database and SYSDBA password; stopped by its PID. It refuses clients that
+# will not encrypt the connection (WIRECRYPT=Disabled in the environment
+# starts one that never encrypts, for the client's own refusal).
 #   fbserver.sh start DIR PORT PASSWORD
 #   fbserver.sh stop DIR
 set -euo pipefail
@@ -29,7 +31,7 @@ RemoteServicePort = $port
 RemoteBindAddress = 127.0.0.1
 SecurityDatabase = $dir/security3.fdb
 UdfAccess = None
-WireCrypt = Enabled
+WireCrypt = ${WIRECRYPT:-Required}
 CONF
   [ -f "$dir/databases.conf" ] || : > "$dir/databases.conf"
   if [ ! -f "$dir/security3.fdb" ]; then

@@ -10,6 +10,7 @@
 
 #include "admin/standardreports.h"
 #include "admin/schemaapplier.h"
+#include "platform/folderaccess.h"
 #include "platform/settingsworkstation.h"
 #include "platform/sysutil.h"
 #include "updates/versioncheck.h"
@@ -203,6 +204,11 @@ Installation Installation::create(const InitOptions& options, const std::functio
     try {
         fs::create_directories(dir / "data");
         fs::create_directories(dir / "backup");
+        // Embedded: nobody but the owner may read the databases, the backups
+        // or the secrets.
+        if (inst.embedded())
+            for (const fs::path& folder : {dir, dir / "data", dir / "backup"})
+                platform::makeOwnerOnly(folder);
         inst.dataDir_ = options.dataDir ? fs::absolute(*options.dataDir).string() : (dir / "data").string();
         const fs::path configFile = fs::path(inst.dataDir_) / "config.fdb";
         writeFirebirdFolder(dir, configFile);
@@ -280,6 +286,8 @@ Installation Installation::open(const fs::path& dirArg)
     inst.configConnection_ = settings.value("config_database").toString().toStdString();
     if (inst.configConnection_.empty())
         throw AdminError("Podesavanja instalacije ne navode konfiguracionu bazu.");
+    if (const auto exposed = platform::exposedInstallationMessage(dir))
+        throw AdminError(*exposed);
     platform::useInstallationFirebird(dir);
     return inst;
 }
@@ -370,6 +378,7 @@ AliasInfo Installation::addCompany(const std::string& company, int year,
         for (const auto& a : accounts)
             if (a != "SYSDBA" && validAccount(a))
                 work.executeImmediate("GRANT SVA_PRAVA TO USER " + fb::quoteIdentifier(a), fb::TxMode::Write);
+        syncAccounts();
         undo.armed = false;
         return alias;
     } catch (const AdminError&) {
@@ -414,7 +423,7 @@ void Installation::addPerson(const Person& person)
         tr.commit();
     }
     if (person.group != 0 || account == "SYSDBA")
-        return;
+        return syncAccounts();
     if (!embedded()) {
         // The password is 8 lower-case letters and the name is checked above,
         // so both may stand in the statement (user DDL takes no parameters).
@@ -423,6 +432,66 @@ void Installation::addPerson(const Person& person)
                                 fb::TxMode::Write);
     }
     grantRoleEverywhere(account);
+    syncAccounts();
+}
+
+void Installation::makeAdministrator(int zapid)
+{
+    std::string account;
+    {
+        auto config = attachConfig();
+        auto tr = config.start(fb::TxMode::Read);
+        const auto v = fb::selectValue(tr, "SELECT KORISNIK FROM ZAPOSLENI WHERE ZAPID = :Z AND GRUPA = 0",
+                                       {{"Z", std::int64_t{zapid}}});
+        account = upper(QString::fromStdString(v ? fb::toText(*v).value_or("") : std::string()).trimmed().toStdString());
+    }
+    if (!validAccount(account))
+        throw AdminError("Osoba " + std::to_string(zapid) + " nema nalog na serveru.");
+    if (account == "SYSDBA")
+        return;
+    const std::string grant = std::string("GRANT ") + kAdminRoleName + " TO USER " + fb::quoteIdentifier(account);
+    attachConfig().executeImmediate(grant, fb::TxMode::Write);
+    for (const auto& alias : aliases())
+        attachWork(alias).executeImmediate(grant, fb::TxMode::Write);
+    if (!embedded())
+        attachConfig().executeImmediate("ALTER USER " + fb::quoteIdentifier(account) + " GRANT ADMIN ROLE",
+                                        fb::TxMode::Write);
+}
+
+void Installation::syncAccounts() const
+{
+    struct Account {
+        std::string name;
+        int zapid = 0;
+        int subject = 0;
+    };
+    std::vector<Account> accounts;
+    {
+        auto config = attachConfig();
+        auto tr = config.start(fb::TxMode::Read);
+        fb::Statement st(tr, "SELECT ZAPID, KORISNIK, GRUPAID, PRAVA_GRUPE FROM ZAPOSLENI "
+                             "WHERE GRUPA = 0 AND KORISNIK IS NOT NULL");
+        st.open();
+        while (st.fetch()) {
+            Account a;
+            a.name = upper(QString::fromStdString(st.getText("KORISNIK").value_or("")).trimmed().toStdString());
+            a.zapid = static_cast<int>(st.getInt("ZAPID").value_or(0));
+            const auto group = st.getInt("GRUPAID").value_or(-1);
+            a.subject = st.getInt("PRAVA_GRUPE").value_or(0) == 1 && group != -1 && group != 0 ? static_cast<int>(group)
+                                                                                             : a.zapid;
+            if (!a.name.empty())
+                accounts.push_back(a);
+        }
+    }
+    for (const auto& alias : aliases()) {
+        auto work = attachWork(alias);
+        auto tr = work.start(fb::TxMode::Write);
+        fb::Statement(tr, "DELETE FROM NALOZI").execute();
+        fb::Statement ins(tr, "INSERT INTO NALOZI (KORISNIK, ZAPID, SUBJEKAT) VALUES (:K, :Z, :S)");
+        for (const auto& a : accounts)
+            ins.set("K", a.name).set("Z", std::int64_t{a.zapid}).set("S", std::int64_t{a.subject}).execute();
+        tr.commit();
+    }
 }
 
 void Installation::setLoginPassword(int zapid, const std::string& password)
@@ -519,6 +588,7 @@ void Installation::upgrade(const std::function<void(const std::string&)>& log)
             .execute();
         tr.commit();
     }
+    syncAccounts();
 }
 
 }  // namespace os::admin

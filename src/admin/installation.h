@@ -85,6 +85,15 @@ public:
     // Sets the login password of a person for this program (stored hashed).
     void setLoginPassword(int zapid, const std::string& password);
 
+    // Makes a person one of the administrators of users and rights: the
+    // administrators' role on every database and, on a server, the server's
+    // user-management role (never the database administrator's password).
+    void makeAdministrator(int zapid);
+
+    // Writes the persons' server accounts and whose rights rows apply to
+    // each (NALOZI) into every working database: the server's rules read them.
+    void syncAccounts() const;
+
     // Applies pending schema upgrades to every database and renews the grants.
     void upgrade(const std::function<void(const std::string&)>& log = {});
 

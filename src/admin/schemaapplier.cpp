@@ -1,5 +1,7 @@
 #include "admin/schemaapplier.h"
 
+#include <set>
+
 #include <QDir>
 #include <QFile>
 #include <QRegularExpression>
@@ -100,40 +102,103 @@ void applySchema(fb::Attachment& att, DatabaseKind kind, const std::function<voi
         st.execute();
         tr.commit();
     }
-    grantRoleOnEverything(att);
+    grantRoles(att, kind);
 }
 
-void grantRoleOnEverything(fb::Attachment& att)
+namespace {
+
+// Written only by the administrators' role: who logs in and with which
+// rights, where the databases are, the official program files, the report
+// definitions and their SQL texts.
+const std::set<std::string> kAdminOnlyConfig = {"ALIAS", "MODUL", "ZAPOSLENI", "ZAPMODUL", "REPORT", "COMPONENT",
+                                                "SQLTEXT", "EKSP_LIC", "CONFIG"};
+const std::set<std::string> kAdminOnlyWork = {"PRAVA", "PRAVAZAP", "ZAPDEF", "NALOZI", "CUST_REPORT",
+                                              "ISTORIJA_PROMENA", "ISTORIJA_PROMENA_OBJ", "ISTORIJA_VREDNOST",
+                                              "ISTORIJA_VREDNOST_OBJ"};
+// Written by the history procedure alone; nobody changes or deletes a row.
+const std::set<std::string> kHistory = {"ISTORIJA"};
+
+void ensureRole(fb::Attachment& att, const char* role)
 {
-    {
-        auto tr = att.start(fb::TxMode::Read);
-        const auto hasRole = fb::selectValue(tr, "SELECT COUNT(*) FROM RDB$ROLES WHERE RDB$ROLE_NAME = 'SVA_PRAVA'");
-        tr.commit();
-        if (fb::toInt(*hasRole).value_or(0) == 0)
-            att.executeImmediate("CREATE ROLE SVA_PRAVA");
+    auto tr = att.start(fb::TxMode::Read);
+    const auto has = fb::selectValue(tr, "SELECT COUNT(*) FROM RDB$ROLES WHERE RDB$ROLE_NAME = :R", {{"R", std::string(role)}});
+    tr.commit();
+    if (fb::toInt(*has).value_or(0) == 0)
+        att.executeImmediate(std::string("CREATE ROLE ") + role);
+}
+
+std::vector<std::string> names(fb::Attachment& att, const char* sql)
+{
+    std::vector<std::string> out;
+    auto tr = att.start(fb::TxMode::Read);
+    fb::Statement st(tr, sql);
+    st.open();
+    while (st.fetch()) {
+        const auto name = fb::toText(st.value(std::size_t{0})).value_or("");
+        if (!name.empty())
+            out.push_back(name);
+    }
+    st.close();
+    tr.commit();
+    return out;
+}
+
+}  // namespace
+
+void grantRoles(fb::Attachment& att, DatabaseKind kind)
+{
+    ensureRole(att, kPersonRoleName);
+    ensureRole(att, kAdminRoleName);
+    const auto& adminOnly = kind == DatabaseKind::Config ? kAdminOnlyConfig : kAdminOnlyWork;
+    const std::string person = std::string(" TO ROLE ") + kPersonRoleName;
+    const std::string admin = std::string(" TO ROLE ") + kAdminRoleName;
+    const auto tables =
+        names(att, "SELECT TRIM(RDB$RELATION_NAME) FROM RDB$RELATIONS WHERE COALESCE(RDB$SYSTEM_FLAG, 0) = 0");
+    // What was granted before is taken back first: the grants follow need.
+    for (const auto& t : tables) {
+        for (const char* role : {kPersonRoleName, kAdminRoleName}) {
+            try {
+                att.executeImmediate("REVOKE ALL ON " + fb::quoteIdentifier(t) + " FROM ROLE " + role, fb::TxMode::Write);
+            } catch (const fb::Error&) {
+                // nothing was granted yet
+            }
+        }
     }
     std::vector<std::string> grants;
-    auto tr = att.start(fb::TxMode::Read);
-    auto collect = [&](const char* sql, const std::string& prefix, const std::string& suffix) {
-        fb::Statement st(tr, sql);
-        st.open();
-        while (st.fetch()) {
-            const auto name = fb::toText(st.value(std::size_t{0})).value_or("");
-            if (!name.empty())
-                grants.push_back(prefix + fb::quoteIdentifier(name) + suffix);
+    for (const auto& t : tables) {
+        const std::string q = fb::quoteIdentifier(t);
+        if (kHistory.count(t)) {
+            grants.push_back("GRANT SELECT ON " + q + person);
+            grants.push_back("GRANT SELECT ON " + q + admin);
+        } else if (adminOnly.count(t)) {
+            grants.push_back("GRANT SELECT ON " + q + person);
+            grants.push_back("GRANT ALL ON " + q + admin);
+        } else {
+            grants.push_back("GRANT ALL ON " + q + person);
+            grants.push_back("GRANT ALL ON " + q + admin);
         }
-    };
-    collect("SELECT TRIM(RDB$RELATION_NAME) FROM RDB$RELATIONS WHERE COALESCE(RDB$SYSTEM_FLAG, 0) = 0",
-            "GRANT ALL ON ", " TO ROLE SVA_PRAVA");
-    collect("SELECT TRIM(RDB$PROCEDURE_NAME) FROM RDB$PROCEDURES WHERE COALESCE(RDB$SYSTEM_FLAG, 0) = 0 "
-            "AND RDB$PACKAGE_NAME IS NULL",
-            "GRANT EXECUTE ON PROCEDURE ", " TO ROLE SVA_PRAVA");
-    collect("SELECT TRIM(RDB$FUNCTION_NAME) FROM RDB$FUNCTIONS WHERE COALESCE(RDB$SYSTEM_FLAG, 0) = 0 "
-            "AND RDB$PACKAGE_NAME IS NULL",
-            "GRANT EXECUTE ON FUNCTION ", " TO ROLE SVA_PRAVA");
-    collect("SELECT TRIM(RDB$GENERATOR_NAME) FROM RDB$GENERATORS WHERE COALESCE(RDB$SYSTEM_FLAG, 0) = 0",
-            "GRANT USAGE ON SEQUENCE ", " TO ROLE SVA_PRAVA");
-    tr.commit();
+    }
+    for (const auto& p : names(att, "SELECT TRIM(RDB$PROCEDURE_NAME) FROM RDB$PROCEDURES WHERE COALESCE(RDB$SYSTEM_FLAG, 0) = 0 "
+                                    "AND RDB$PACKAGE_NAME IS NULL")) {
+        grants.push_back("GRANT EXECUTE ON PROCEDURE " + fb::quoteIdentifier(p) + person);
+        grants.push_back("GRANT EXECUTE ON PROCEDURE " + fb::quoteIdentifier(p) + admin);
+    }
+    for (const auto& f : names(att, "SELECT TRIM(RDB$FUNCTION_NAME) FROM RDB$FUNCTIONS WHERE COALESCE(RDB$SYSTEM_FLAG, 0) = 0 "
+                                    "AND RDB$PACKAGE_NAME IS NULL")) {
+        grants.push_back("GRANT EXECUTE ON FUNCTION " + fb::quoteIdentifier(f) + person);
+        grants.push_back("GRANT EXECUTE ON FUNCTION " + fb::quoteIdentifier(f) + admin);
+    }
+    for (const auto& g : names(att, "SELECT TRIM(RDB$GENERATOR_NAME) FROM RDB$GENERATORS WHERE COALESCE(RDB$SYSTEM_FLAG, 0) = 0")) {
+        grants.push_back("GRANT USAGE ON SEQUENCE " + fb::quoteIdentifier(g) + person);
+        grants.push_back("GRANT USAGE ON SEQUENCE " + fb::quoteIdentifier(g) + admin);
+    }
+    for (const auto& x : names(att, "SELECT TRIM(RDB$EXCEPTION_NAME) FROM RDB$EXCEPTIONS WHERE COALESCE(RDB$SYSTEM_FLAG, 0) = 0")) {
+        grants.push_back("GRANT USAGE ON EXCEPTION " + fb::quoteIdentifier(x) + person);
+        grants.push_back("GRANT USAGE ON EXCEPTION " + fb::quoteIdentifier(x) + admin);
+    }
+    // The history rows come from their procedure alone.
+    if (std::find(tables.begin(), tables.end(), "ISTORIJA") != tables.end())
+        grants.push_back("GRANT INSERT ON ISTORIJA TO PROCEDURE ISTORIJA_UPISI");
     for (const auto& g : grants)
         att.executeImmediate(g, fb::TxMode::Write);
 }

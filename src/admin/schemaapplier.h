@@ -23,10 +23,19 @@ std::vector<SchemaScript> schemaScripts(DatabaseKind kind);
 int schemaVersion(fb::Attachment& att);
 int latestSchemaVersion(DatabaseKind kind);
 
+// The role of every person's server account and the role of the persons who
+// administer users and rights.
+inline constexpr const char* kPersonRoleName = "SVA_PRAVA";
+inline constexpr const char* kAdminRoleName = "OS_ADMIN";
+
 // Applies every script above the database's version, each once, then renews
-// the grants of the role SVA_PRAVA on every table, view, procedure, function
-// and sequence.
+// the grants (grantRoles).
 void applySchema(fb::Attachment& att, DatabaseKind kind, const std::function<void(const std::string&)>& log = {});
-void grantRoleOnEverything(fb::Attachment& att);
+
+// The grants by need: both roles read everything; persons write the business
+// tables, the administrators' role also the logins, rights, aliases, modules
+// and report definitions; the change history is only read (its procedure
+// writes it). Every procedure, function, sequence and exception to both.
+void grantRoles(fb::Attachment& att, DatabaseKind kind);
 
 }  // namespace os::admin

@@ -33,8 +33,9 @@ const char* kBatchUsage =
     "  os-admin depreciation-run DIR --date DD.MM.GGGG\n"
     "  os-admin new-year DIR --alias ID --year GGGG\n"
     "  os-admin import-assets DIR --file F (.xlsx ili .csv) [--dry-run] [--date DD.MM.GGGG] [--create-missing]\n"
-    "Komande sa prijavom: --user KORISNIK i lozinka iz promenljive OS_PASSWORD, iz fajla --password-file\n"
-    "ili --password; korisnik i iz OS_USER; radna baza --alias ID (podrazumevano prva).\n";
+    "Komande sa prijavom: --user KORISNIK (ili OS_USER); lozinka samo iz promenljive OS_PASSWORD ili iz\n"
+    "fajla --password-file (lozinku u komandnoj liniji vide svi korisnici racunara, zato je nema);\n"
+    "radna baza --alias ID (podrazumevano prva).\n";
 
 namespace {
 
@@ -126,28 +127,9 @@ std::string readPasswordFile(const std::string& file)
     return line;
 }
 
-// The password from a file or the environment before the command line,
-// where other users of the machine can read it.
 BatchLoginOptions loginOptions(const BatchArgs& a)
 {
-    BatchLoginOptions o;
-    if (auto u = option(a, "user"))
-        o.user = *u;
-    else if (const char* env = std::getenv("OS_USER"))
-        o.user = env;
-    if (auto f = option(a, "password-file"))
-        o.password = readPasswordFile(*f);
-    else if (const char* env = std::getenv("OS_PASSWORD"))
-        o.password = env;
-    else if (auto p = option(a, "password"))
-        o.password = *p;
-    if (o.user.empty())
-        throw BatchUsageError("Korisnik nije zadat (--user ili OS_USER).");
-    if (o.password.empty())
-        throw BatchUsageError("Lozinka nije zadata (OS_PASSWORD, --password-file ili --password).");
-    if (auto id = option(a, "alias"))
-        o.aliasId = static_cast<int>(wholeNumber(*id, "opcije --alias"));
-    return o;
+    return loginOptionsFrom(a.options);
 }
 
 class PrintedRecomputeMessages : public assets::RecomputeMessages {
@@ -541,6 +523,33 @@ int cmdImportAssets(const BatchArgs& a, const Say& say)
 }
 
 }  // namespace
+
+BatchLoginOptions loginOptionsFrom(const std::map<std::string, std::string>& options)
+{
+    auto option = [&](const char* name) {
+        auto it = options.find(name);
+        return it == options.end() ? std::nullopt : std::optional<std::string>(it->second);
+    };
+    if (option("password"))
+        throw BatchUsageError(
+            "Lozinka se ne zadaje u komandnoj liniji (vide je svi korisnici racunara): OS_PASSWORD ili --password-file.");
+    BatchLoginOptions o;
+    if (auto u = option("user"))
+        o.user = *u;
+    else if (const char* env = std::getenv("OS_USER"))
+        o.user = env;
+    if (auto f = option("password-file"))
+        o.password = readPasswordFile(*f);
+    else if (const char* env = std::getenv("OS_PASSWORD"))
+        o.password = env;
+    if (o.user.empty())
+        throw BatchUsageError("Korisnik nije zadat (--user ili OS_USER).");
+    if (o.password.empty())
+        throw BatchUsageError("Lozinka nije zadata (OS_PASSWORD ili --password-file).");
+    if (auto id = option("alias"))
+        o.aliasId = static_cast<int>(wholeNumber(*id, "opcije --alias"));
+    return o;
+}
 
 bool isBatchCommand(const std::string& c)
 {

@@ -2,6 +2,7 @@
 
 #include <functional>
 #include <map>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -26,7 +27,14 @@ extern const char* kBatchUsage;
 // Whether the command is one of the batch commands.
 bool isBatchCommand(const std::string& command);
 
-// Logs in (--user/--password, OS_USER/OS_PASSWORD, --password-file) and runs
+struct BatchLoginOptions;
+
+// Who logs in: --user or OS_USER; the password only from --password-file or
+// OS_PASSWORD (a command line is visible to every user of the machine, so
+// --password is refused); --alias ID.
+BatchLoginOptions loginOptionsFrom(const std::map<std::string, std::string>& options);
+
+// Logs in (--user or OS_USER, OS_PASSWORD or --password-file) and runs
 // the command under the person's rights. Returns the exit status; throws
 // BatchUsageError for a bad command line and AdminError for a refusal.
 int runBatchCommand(const BatchArgs& args, const std::function<void(const std::string&)>& say);

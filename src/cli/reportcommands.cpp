@@ -154,34 +154,13 @@ int cmdExport(const ReportArgs& a)
     return 0;
 }
 
-// The password from a file or the environment before the command line.
 BatchLoginOptions loginOptions(const ReportArgs& a)
 {
-    BatchLoginOptions o;
-    if (auto u = a.one("user"))
-        o.user = *u;
-    else if (const char* env = std::getenv("OS_USER"))
-        o.user = env;
-    if (auto f = a.one("password-file")) {
-        std::ifstream in(*f);
-        std::string line;
-        if (!in || !std::getline(in, line))
-            throw admin::AdminError("Ne mogu da procitam fajl sa lozinkom " + *f);
-        while (!line.empty() && (line.back() == '\r' || line.back() == '\n'))
-            line.pop_back();
-        o.password = line;
-    } else if (const char* env = std::getenv("OS_PASSWORD")) {
-        o.password = env;
-    } else if (auto p = a.one("password")) {
-        o.password = *p;
-    }
-    if (o.user.empty())
-        throw BatchUsageError("Korisnik nije zadat (--user ili OS_USER).");
-    if (o.password.empty())
-        throw BatchUsageError("Lozinka nije zadata (OS_PASSWORD, --password-file ili --password).");
-    if (auto id = a.one("alias"))
-        o.aliasId = number(*id, "Opcija --alias");
-    return o;
+    std::map<std::string, std::string> options;
+    for (const char* name : {"user", "password", "password-file", "alias"})
+        if (auto v = a.one(name))
+            options[name] = *v;
+    return loginOptionsFrom(options);
 }
 
 // COMPONENT:NAME:TYPE:VALUE; the value may hold ":" itself, an empty value

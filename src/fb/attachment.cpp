@@ -9,6 +9,14 @@ namespace os::fb {
 
 namespace {
 
+// "host:path" or "host/port:path"; a local file or alias has no host.
+bool remote(const std::string& database)
+{
+    const auto colon = database.find(':');
+    // "C:\..." is a drive letter, not a host.
+    return colon != std::string::npos && colon > 1;
+}
+
 std::vector<unsigned char> buildDpb(const ConnectParams& p, bool creating, int pageSize)
 {
     return call([&](StatusWrapper* st) {
@@ -25,6 +33,10 @@ std::vector<unsigned char> buildDpb(const ConnectParams& p, bool creating, int p
             b->insertString(st, isc_dpb_sql_role_name, p.role.c_str());
         b->insertString(st, isc_dpb_lc_ctype, p.charset.c_str());
         b->insertInt(st, isc_dpb_sql_dialect, 3);
+        // Passwords and data never cross the network in clear: a server
+        // that will not encrypt the connection is refused.
+        if (remote(p.database))
+            b->insertString(st, isc_dpb_config, "WireCrypt = Required");
         if (p.forcedWrites)
             b->insertInt(st, isc_dpb_force_write, *p.forcedWrites ? 1 : 0);
         if (creating) {

@@ -8,6 +8,7 @@
 
 #include "db/datamodule.h"
 #include "db/dbfunctions.h"
+#include "platform/folderaccess.h"
 #include "platform/secrets.h"
 #include "db/serveraccount.h"
 #include "platform/settings.h"
@@ -24,17 +25,6 @@ using base::MessageKind;
 
 namespace {
 
-const QString kNoTrigg = QStringLiteral("Korisniku: NO_TRIGG nije dozvoljeno prijavljivanje ni na jednu bazu!");
-const QString kNoTriggers = QStringLiteral("U izabranoj bazi nisu aktivirani trigeri!");
-const QString kNotMultiUser = QStringLiteral("Izabrana baza nije u multiuser modu!");
-const QString kHasErrors = QStringLiteral("Izabrana baza ima gresaka ili je njena validacija u toku!");
-const QString kUpgrading = QStringLiteral("U toku je azuriranje baze na novu verziju!");
-const QString kWrongDatabase = QStringLiteral("Pogresna FIB baza podataka!");
-const QString kNoUser = QStringLiteral("Korisnik ne postoji!");
-const QString kWrongPassword = QStringLiteral("Pogresna lozinka!");
-const QString kNoDatabaseRights = QStringLiteral("Nemate prava da koristite ovu bazu!");
-const QString kUnknownUser = QStringLiteral("Nepoznat korisnik");
-const QString kNoAccessToData = QStringLiteral("Nemate prava pristupa podacima izabrane baze!");
 const QString kAutoFailed = QStringLiteral("Autologon nije uspeo. Korisnik ne postoji.");
 const QString kConfigCustCaption = QStringLiteral("CustID partnera za config");
 const QString kFirmCustCaption = QStringLiteral("CustID partnera za bazu firme");
@@ -50,8 +40,6 @@ const QString kAutoLogonValue = QStringLiteral("AutoLogon");
 constexpr std::string_view kAutoLogonPassword = "autologon_password";
 
 constexpr int kDefaultVersionPort = 35555;
-
-QString trimmedUpper(const QString& s) { return s.trimmed().toUpper(); }
 
 std::optional<int> askNumber(const QString& caption)
 {
@@ -70,18 +58,36 @@ QString loginSettingsKey()
     return platform::kTarvoKey + QStringLiteral("\\TARVO registry\\") + QString::fromLatin1(db::kApplicationTitle);
 }
 
-LoginFlow::LoginFlow(db::DataModule& dm) : dm_(dm)
+namespace {
+
+// The person's account on a working database, as the installation gives it.
+login::Site siteOf(std::string database, db::Credentials admin)
+{
+    login::Site site;
+    site.configDatabase = std::move(database);
+    site.admin = admin;
+    site.personAccount = [sysPassword = admin.password](const std::string& account) {
+        const platform::SecretStore secrets =
+            platform::SecretStore::load(platform::secretsFileFor(platform::readServerName()));
+        return db::personCredentials(account, sysPassword,
+                                     secrets.get(platform::SecretStore::kInstallationSecret).value_or(std::string()));
+    };
+    return site;
+}
+
+}  // namespace
+
+LoginFlow::LoginFlow(db::DataModule& dm) : dm_(dm), core_(dm.connections(), dm.login())
 {
     // A switch of user first connects with the account of the login before.
     firstLogin_ = !dm_.login().loggedIn;
-    configDatabase_ = platform::configAlias().toStdString();
-    admin_ = db::Credentials{"SYSDBA", platform::getSysPassword().toStdString(), {}};
+    core_.setSite(siteOf(platform::configAlias().toStdString(),
+                         db::Credentials{"SYSDBA", platform::getSysPassword().toStdString(), {}}));
 }
 
 void LoginFlow::setConfigDatabase(std::string database, db::Credentials admin)
 {
-    configDatabase_ = std::move(database);
-    admin_ = std::move(admin);
+    core_.setSite(siteOf(std::move(database), std::move(admin)));
 }
 
 bool LoginFlow::connectConfigIfNeeded()
@@ -90,7 +96,7 @@ bool LoginFlow::connectConfigIfNeeded()
     if (config.connected())
         return true;
     try {
-        dm_.connectConfig(configDatabase_, admin_);
+        dm_.connectConfig(core_.site().configDatabase, core_.site().admin);
         return true;
     } catch (const std::exception& e) {
         qWarning().noquote() << "Konfiguraciona baza nije dostupna:" << e.what();
@@ -105,6 +111,11 @@ bool LoginFlow::beforeDialog()
     dm_.stopEvents();
     if (dm_.configTag() != db::DataModule::kConfigReached)
         return false;
+    if (const auto folder = platform::installationFolder(platform::readServerName()))
+        if (const auto exposed = platform::exposedInstallationMessage(*folder)) {
+            Interaction::current().message(MessageKind::Error, QString::fromStdString(*exposed));
+            return false;
+        }
     db::LoginState& login = dm_.login();
     if (!connectConfigIfNeeded())
         return false;
@@ -316,6 +327,13 @@ LoginFlow::Answer LoginFlow::refuse(const QString& text, Focus focus, bool count
     return Answer{Outcome::Refused, focus, text};
 }
 
+LoginFlow::Answer LoginFlow::refuse(login::Refusal r)
+{
+    static const Focus focus[] = {Focus::None, Focus::Alias, Focus::User, Focus::Password};
+    return refuse(QString::fromStdString(login::message(r)), focus[static_cast<int>(login::focusOf(r))],
+                  login::counted(r));
+}
+
 LoginFlow::Answer LoginFlow::cancel(const QString& text)
 {
     dropWork();
@@ -324,134 +342,64 @@ LoginFlow::Answer LoginFlow::cancel(const QString& text)
     return Answer{Outcome::Cancelled, Focus::None, text};
 }
 
-db::Credentials LoginFlow::personCredentials(const std::string& account) const
-{
-    const platform::SecretStore secrets = platform::SecretStore::load(platform::secretsFileFor(platform::readServerName()));
-    return db::personCredentials(account, admin_.password,
-                                 secrets.get(platform::SecretStore::kInstallationSecret).value_or(std::string()));
-}
-
 LoginFlow::Answer LoginFlow::submit(const QString& userTyped, const QString& passwordTyped, int aliasIndex)
 {
-    const QString user = trimmedUpper(userTyped).left(8);
-    const QString password = passwordTyped.trimmed().toLower().left(8);
+    const std::string user = login::typedUser(userTyped.toStdString());
+    const std::string password = login::typedPassword(passwordTyped.toStdString());
     db::LoginState& login = dm_.login();
 
     // 1. Never a login.
-    if (user == QLatin1String("NO_TRIGG")) {
-        Interaction::current().message(MessageKind::Error, kNoTrigg);
-        return Answer{Outcome::Refused, Focus::User, kNoTrigg};
+    if (const auto r = core_.checkName(user)) {
+        const QString text = QString::fromStdString(login::message(*r));
+        Interaction::current().message(MessageKind::Error, text);
+        return Answer{Outcome::Refused, Focus::User, text};
     }
     // 2. The working database of the chosen alias.
     ++attempts_;
     if (aliasIndex < 0 || aliasIndex >= names_.size())
-        return refuse(kWrongDatabase, Focus::Alias);
+        return refuse(login::Refusal::WrongDatabase);
     const QString aliasName = names_.at(aliasIndex);
     const QString aliasPath = paths_.at(aliasIndex);
     dm_.stopEvents();
     dm_.selectAlias(aliasName.toStdString(), aliasPath.toStdString());
 
-    // 3. The alias must be usable. These refusals are not the user's
-    // mistakes: they never use up an attempt.
+    // 3. The alias must be usable.
     int aliasId = -1;
-    try {
-        fb::Statement st(dm_.connections().config().read(),
-                         "SELECT ID, TRIG_ACTIV, MULTIUSER, ERRORS, VERSION FROM ALIAS WHERE IME = :IME");
-        st.set("IME", aliasName.toStdString());
-        st.open();
-        if (!st.fetch())
-            return refuse(kWrongDatabase, Focus::Alias);
-        aliasId = static_cast<int>(st.getInt("ID").value_or(-1));
-        if (st.getInt("TRIG_ACTIV").value_or(0) != 1)
-            return refuse(kNoTriggers, Focus::Alias, false);
-        if (st.getInt("MULTIUSER").value_or(0) != 1)
-            return refuse(kNotMultiUser, Focus::Alias, false);
-        if (st.getInt("ERRORS").value_or(1) != 0)
-            return refuse(kHasErrors, Focus::Alias, false);
-        if (const auto v = st.getText("VERSION"); v && QString::fromStdString(*v).trimmed().startsWith(QLatin1Char('-')))
-            return refuse(kUpgrading, Focus::Alias, false);
-    } catch (const std::exception& e) {
-        qWarning().noquote() << "Alias nije procitan:" << e.what();
-        return refuse(kWrongDatabase, Focus::Alias);
-    }
+    if (const auto r = core_.checkAlias(aliasName.toStdString(), aliasId))
+        return refuse(*r);
 
     // 4. Connect with what the working database has: the previous login's
     // account, or the administrator at the first login.
     if (firstLogin_)
-        dm_.connections().work().setCredentials(admin_);
+        dm_.connections().work().setCredentials(core_.site().admin);
     try {
         dm_.connectWork();
     } catch (const std::exception& e) {
         qWarning().noquote() << "Radna baza:" << e.what();
-        return refuse(kWrongDatabase, Focus::Alias);
+        return refuse(login::Refusal::WrongDatabase);
     }
 
     // 5. The company.
     dm_.openLookup(db::Lookup::Firma);
 
-    // 6.-7. The user and the password (stored hashed).
-    std::string stored;
-    int userId = -1;
-    QString userName;
-    try {
-        fb::Statement st(dm_.connections().config().read(),
-                         "SELECT LOZINKA, ZAPID, USERNAME FROM ZAPMODUL WHERE USERNAME = :U AND MODULID = :M");
-        st.set("U", user.toStdString()).set("M", std::int64_t{login.moduleNumber});
-        st.open();
-        if (st.fetch()) {
-            stored = st.getText("LOZINKA").value_or("");
-            userId = static_cast<int>(st.getInt("ZAPID").value_or(-1));
-            userName = QString::fromStdString(st.getText("USERNAME").value_or("")).trimmed();
-        }
-    } catch (const std::exception& e) {
-        qWarning().noquote() << "ZAPMODUL:" << e.what();
-    }
-    if (QString::fromStdString(stored).trimmed().isEmpty())
-        return refuse(kNoUser, Focus::User);
-    if (!platform::verifyPassword(password.toStdString(), stored))
-        return refuse(kWrongPassword, Focus::Password);
+    // 6.-7. The user and the password.
+    if (const auto r = core_.authenticate(user, password))
+        return refuse(*r);
 
     // 8. The logged-in state.
-    std::string account;
-    login.userId = userId;
-    login.loginName = userName.left(8).toStdString();
-    login.fullName = kUnknownUser.toStdString();
-    login.userBranch = 0;
-    try {
-        fb::Statement st(dm_.connections().config().read(),
-                         "SELECT NAZIV, KORISNIK, EKSPID FROM ZAPOSLENI WHERE ZAPID = :Z");
-        st.set("Z", std::int64_t{userId});
-        st.open();
-        if (st.fetch()) {
-            const QString name = QString::fromStdString(st.getText("NAZIV").value_or("")).trimmed();
-            if (!name.isEmpty())
-                login.fullName = name.left(40).toStdString();
-            account = trimmedUpper(QString::fromStdString(st.getText("KORISNIK").value_or(""))).toStdString();
-            login.userBranch = static_cast<int>(st.getInt("EKSPID").value_or(0));
-        }
-    } catch (const std::exception& e) {
-        qWarning().noquote() << "ZAPOSLENI:" << e.what();
-    }
-    login.computerName = platform::computerName().toStdString();
-    login.userDefaultValue = static_cast<int>(db::readUserDefault(dm_.context(), userId, 8, -1));
+    core_.loadLoginState();
+    login.userDefaultValue = static_cast<int>(db::readUserDefault(dm_.context(), login.userId, 8, -1));
 
     // 9. Remembered for the next login.
     platform::Settings& settings = platform::Settings::current();
-    settings.setValue(platform::SettingsScope::User, loginSettingsKey(), kUserValue, user);
+    settings.setValue(platform::SettingsScope::User, loginSettingsKey(), kUserValue, QString::fromStdString(user));
     if (hidden_ == Hidden::None)
         settings.setValue(platform::SettingsScope::User, loginSettingsKey(), kAliasValue, aliasName);
-    typedUser_ = user;
 
     // 10. The person's own server account.
-    if (account.empty())
-        return cancel(kNoDatabaseRights);
-    try {
-        dm_.reconnectWork(personCredentials(account));
-    } catch (const std::exception& e) {
-        qWarning().noquote() << "Konekcija pod nalogom korisnika:" << e.what();
-        return cancel(kNoDatabaseRights);
-    }
-    account_ = account;
+    if (const auto r = core_.openSession())
+        return cancel(QString::fromStdString(login::message(*r)));
+    const std::string account = core_.person().account;
     firstLogin_ = false;
     login.aliasName = aliasName.toStdString();
     login.aliasId = aliasId;
@@ -461,7 +409,7 @@ LoginFlow::Answer LoginFlow::submit(const QString& userTyped, const QString& pas
             goOn = backupCheck(aliasId);
         } catch (const std::exception& e) {
             qWarning().noquote() << "Provera backup-a:" << e.what();
-            return cancel(kNoDatabaseRights);
+            return cancel(QString::fromStdString(login::message(login::Refusal::NoDatabaseRights)));
         }
         if (!goOn)
             return cancel();
@@ -469,7 +417,7 @@ LoginFlow::Answer LoginFlow::submit(const QString& userTyped, const QString& pas
 
     // 11. The program and the shared file must be current.
     if (versionCheck) {
-        const VersionAnswer v = versionCheck(user);
+        const VersionAnswer v = versionCheck(QString::fromStdString(user));
         if (!v.allowed) {
             if (v.replaced)
                 platform::killProcessesByName(QCoreApplication::applicationFilePath());
@@ -513,7 +461,7 @@ LoginFlow::Answer LoginFlow::submit(const QString& userTyped, const QString& pas
     try {
         fb::Statement st(dm_.connections().work().read(),
                          "SELECT VREDNOST FROM ZAPDEF WHERE ZAPID = :Z AND MODULID = 1 AND OBJID = 1");
-        st.set("Z", std::int64_t{userId});
+        st.set("Z", std::int64_t{login.userId});
         st.open();
         const std::int64_t limit = st.fetch() ? st.getInt("VREDNOST").value_or(0) : 0;
         st.close();
@@ -543,12 +491,8 @@ LoginFlow::Answer LoginFlow::submit(const QString& userTyped, const QString& pas
 bool LoginFlow::afterLogin()
 {
     db::LoginState& login = dm_.login();
-    login.loggedIn = true;
-    dm_.reloadRights();
-    if (!db::checkRight(dm_.context(), -1, 'V', kNoAccessToData.toStdString())) {
-        login.loggedIn = false;
+    if (core_.loadRights(dm_.context(), [this] { return dm_.reloadRights(); }))
         return false;
-    }
     dm_.openLookupsAfterLogin();
     db::DbContext& cx = dm_.context();
     const std::int64_t logProcess = db::parameterInt(db::readParameter(cx, "log_prijava"), 0);

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "db/connections.h"
+#include "login/logincore.h"
 
 namespace os::db {
 class DataModule;
@@ -52,7 +53,7 @@ public:
     // Where the configuration database is and who may open it; by default
     // the stored server's configuration database under its administrator.
     void setConfigDatabase(std::string database, db::Credentials admin);
-    const std::string& configDatabase() const { return configDatabase_; }
+    const std::string& configDatabase() const { return core_.site().configDatabase; }
 
     // ---- Before the dialog (SwitchUser) ----
 
@@ -131,14 +132,13 @@ public:
 
 private:
     Answer refuse(const QString& text, Focus focus, bool counted = true);
+    Answer refuse(login::Refusal r);
     Answer cancel(const QString& text = {});
     void dropWork();
     bool connectConfigIfNeeded();
-    db::Credentials personCredentials(const std::string& account) const;
 
     db::DataModule& dm_;
-    std::string configDatabase_;
-    db::Credentials admin_;
+    login::LoginCore core_;
     QStringList names_;
     QStringList paths_;
     int preferred_ = -1;
@@ -149,8 +149,6 @@ private:
     quint16 versionPort_ = 35555;
     int attempts_ = 0;
     bool firstLogin_ = true;
-    QString typedUser_;
-    std::string account_;
 };
 
 // The registry key of the login's settings store.

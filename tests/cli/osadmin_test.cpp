@@ -191,3 +191,28 @@ TEST(OsAdmin, DemoInstallationIsReportedAndBacksUpWithTheSameRows)
     for (const auto& tname : tables)
         EXPECT_EQ(count(att, tname), before[tname]) << tname;
 }
+
+TEST(OsAdmin, AnEmbeddedInstallationOpenToOthersIsRefused)
+{
+    test::TestInstallation t;
+    const fs::path dir = t.inst->dir();
+    // Made owner-only: the operating system is the only barrier here.
+    for (const fs::path& folder : {dir, dir / "data", dir / "backup"})
+        EXPECT_EQ(fs::status(folder).permissions() & (fs::perms::group_all | fs::perms::others_all), fs::perms::none)
+            << folder;
+    struct Case {
+        const char* folder;
+        fs::perms opened;
+    };
+    for (const Case c : {Case{"data", fs::perms::others_read}, Case{"backup", fs::perms::group_read},
+                         Case{"data", fs::perms::others_exec}}) {
+        SCOPED_TRACE(std::string(c.folder));
+        fs::permissions(dir / c.folder, c.opened, fs::perm_options::add);
+        const CmdResult r = osAdmin("status " + quote(dir.string()));
+        EXPECT_EQ(r.status, 1) << r.output;
+        EXPECT_NE(r.output.find("chmod 700"), std::string::npos) << r.output;
+        EXPECT_NE(r.output.find((dir / c.folder).string()), std::string::npos) << r.output;
+        fs::permissions(dir / c.folder, fs::perms::owner_all, fs::perm_options::replace);
+    }
+    EXPECT_EQ(osAdmin("status " + quote(dir.string())).status, 0);
+}

@@ -22,21 +22,22 @@ ALLOWED = {
     "platform": ["base", "fb"],
     "db": ["platform", "base", "fb"],
     "updates": LOW,
+    "login": LOW,
     "assets/core": LOW,
     "reports/engine": LOW,
     "reports/export": LOW + ["reports/engine"],
     "reports/core": LOW + ["reports/engine", "assets/core"],
     "registers/core": LOW + ["updates"],
     "forms": LOW + ["reports/engine"],
-    "shell": LOW + ["updates", "forms", "reports/engine"],
+    "shell": LOW + ["updates", "login", "forms", "reports/engine"],
     "admin": LOW + ["updates"] + CORES,
-    "cli": LOW + ["updates", "admin"] + CORES,
+    "cli": LOW + ["updates", "login", "admin"] + CORES,
 }
 for w in WINDOWS:
-    ALLOWED[w] = LOW + ["updates", "forms", "shell"] + CORES + [x for x in WINDOWS if x != w]
-ALLOWED["app"] = LOW + ["updates", "forms", "shell"] + CORES + WINDOWS
+    ALLOWED[w] = LOW + ["updates", "login", "forms", "shell"] + CORES + [x for x in WINDOWS if x != w]
+ALLOWED["app"] = LOW + ["updates", "login", "forms", "shell"] + CORES + WINDOWS
 
-NO_WIDGETS = ["fb", "base", "platform", "db", "updates", "admin", "cli"] + CORES
+NO_WIDGETS = ["fb", "base", "platform", "db", "updates", "login", "admin", "cli"] + CORES
 
 INCLUDE = re.compile(r'^\s*#\s*include\s*([<"])([^>"]+)[>"]')
 

@@ -1,5 +1,7 @@
 #include "assets/core/assetdocument.h"
 
+#include "db/serverrefusal.h"
+
 #include "assets/core/cardrecompute.h"
 #include "assets/core/lockeditems.h"
 
@@ -169,6 +171,8 @@ DocumentOutcome createDocument(db::DbContext& cx, DocumentHeader& h)
             tr.commit();
             return {};
         } catch (const fb::Error& e) {
+            if (const auto refusal = db::serverRefusal(e))
+                return shownError(cx, DocumentStatus::Refused, *refusal);
             why = e.what();
             if (!e.isUniqueViolation() && !e.isLockConflict()) break;
         }
@@ -262,7 +266,7 @@ DocumentOutcome addDocumentItem(db::DbContext& cx, int kind, std::int64_t number
                               lockedItemText(QString::fromStdString(asset.ib), *held).toStdString());
         tr.commit();
     } catch (const fb::Error& e) {
-        return shownError(cx, DocumentStatus::Failed, e.what());
+        return shownError(cx, DocumentStatus::Failed, db::errorText(e));
     }
     const ItemValues v = pickerItemValues(kind, asset, entry);
 
@@ -290,8 +294,10 @@ DocumentOutcome addDocumentItem(db::DbContext& cx, int kind, std::int64_t number
             if (newKey) *newKey = key;
             return {};
         } catch (const fb::Error& e) {
-            // The next round reads a fresh key and sees an item another user
-            // committed meanwhile.
+            // The server's rules refuse for good; any other failure: the next
+            // round reads a fresh key and sees an item another user committed.
+            if (const auto refusal = db::serverRefusal(e))
+                return shownError(cx, DocumentStatus::Refused, *refusal);
             why = e.what();
         }
         if (attempt < kItemAttempts)
@@ -338,7 +344,7 @@ DocumentOutcome sumDocument(db::DbContext& cx, int kind, std::int64_t number)
         tr.commit();
         return {};
     } catch (const fb::Error& e) {
-        return shownError(cx, DocumentStatus::Failed, e.what());
+        return shownError(cx, DocumentStatus::Failed, db::errorText(e));
     }
 }
 
@@ -354,7 +360,7 @@ DocumentOutcome lockDocument(db::DbContext& cx, int kind, std::int64_t number)
             return shownError(cx, DocumentStatus::InvalidCard,
                               documentText::kLockInvalidCard + bad->ib + " !\r\n" + bad->message.toStdString());
     } catch (const fb::Error& e) {
-        return shownError(cx, DocumentStatus::Failed, e.what());
+        return shownError(cx, DocumentStatus::Failed, db::errorText(e));
     }
 
     header->flag = 1;
@@ -372,7 +378,7 @@ DocumentOutcome lockDocument(db::DbContext& cx, int kind, std::int64_t number)
         tr.commit();
         return {};
     } catch (const fb::Error& e) {
-        return shownError(cx, DocumentStatus::Failed, std::string(documentText::kSaveFailed) + "\n" + e.what());
+        return shownError(cx, DocumentStatus::Failed, db::serverRefusal(e).value_or(std::string(documentText::kSaveFailed) + "\n" + e.what()));
     }
 }
 
