@@ -1229,7 +1229,7 @@ int writeTaxDocuments(fb::Attachment& att, int year, const std::function<void(co
     } docs[] = {
         {makeDate(year - 2, 12, 31), "Poreska amortizacija " + std::to_string(year - 2) + "."},
         {makeDate(year - 1, 12, 31), "Poreska amortizacija " + std::to_string(year - 1) + "."},
-        {makeDate(year, 6, 30), "Poreska amortizacija I-VI " + std::to_string(year) + "."},
+        {makeDate(year, 6, 30), "Poreska amort. I-VI " + std::to_string(year) + "."},
     };
     {
         fb::Transaction tr(att, fb::TxMode::Write);

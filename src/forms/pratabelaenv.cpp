@@ -102,12 +102,10 @@ QString formParameterText(const char* name)
     }
 }
 
-db::SqlDataset* makeWorkDataset(QObject* parent)
+namespace {
+
+db::SqlDataset* makeDatasetOn(db::Connection& conn, QObject* parent)
 {
-    auto* cx = formContext();
-    if (!cx || !cx->db.work().connected())
-        return nullptr;
-    db::Connection& conn = cx->db.work();
     auto* ds = new db::SqlDataset(conn.attachment(), parent);
     ds->setReadTransaction(&conn.read());
     ds->setWriteRunner([&conn](const std::function<void(fb::Transaction&)>& change) {
@@ -116,6 +114,24 @@ db::SqlDataset* makeWorkDataset(QObject* parent)
         scope.commit();
     });
     return ds;
+}
+
+}  // namespace
+
+db::SqlDataset* makeWorkDataset(QObject* parent)
+{
+    auto* cx = formContext();
+    if (!cx || !cx->db.work().connected())
+        return nullptr;
+    return makeDatasetOn(cx->db.work(), parent);
+}
+
+db::SqlDataset* makeConfigDataset(QObject* parent)
+{
+    auto* cx = formContext();
+    if (!cx || !cx->db.config().connected())
+        return nullptr;
+    return makeDatasetOn(cx->db.config(), parent);
 }
 
 QString programFolder()

@@ -51,6 +51,8 @@ QString formParameterText(const char* name);
 // change (the record queries of the edit forms, the lists' queries).
 // Without a connected working database it stays unbound: nullptr.
 db::SqlDataset* makeWorkDataset(QObject* parent);
+// The same on the configuration database.
+db::SqlDataset* makeConfigDataset(QObject* parent);
 
 // The program's folder (filters and other per-workstation files live below it).
 QString programFolder();

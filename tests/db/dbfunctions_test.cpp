@@ -437,10 +437,10 @@ TEST_F(SharedDb, PostEventRaisesTheEventWhenCommitted)
     std::mutex m;
     std::condition_variable cv;
     unsigned seen = 0;
-    fb::EventListener listener(listenerAtt, {"VB_7"}, [&](const fb::EventListener::Counts& counts) {
+    fb::EventListener listener(listenerAtt, {"PRAVAZAP_UPDATE_7"}, [&](const fb::EventListener::Counts& counts) {
         std::lock_guard lock(m);
         for (const auto& [name, n] : counts)
-            if (name == "VB_7")
+            if (name == "PRAVAZAP_UPDATE_7")
                 seen += n;
         cv.notify_all();
     });
@@ -448,7 +448,7 @@ TEST_F(SharedDb, PostEventRaisesTheEventWhenCommitted)
     // delivered, so post until one arrives.
     bool arrived = false;
     for (int attempt = 0; attempt < 5 && !arrived; ++attempt) {
-        EXPECT_EQ(postEvent(cx, "VB_7"), 0);
+        EXPECT_EQ(postEvent(cx, "PRAVAZAP_UPDATE_7"), 0);
         std::unique_lock lock(m);
         arrived = cv.wait_for(lock, 1s, [&] { return seen > 0; });
     }

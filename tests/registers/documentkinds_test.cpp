@@ -58,7 +58,7 @@ TEST_F(DocumentKindTest, AddingAllPairsCreatesTheRightsObjectsAndTellsTheUsers)
     std::mutex m;
     std::condition_variable cv;
     std::map<std::string, unsigned> seen;
-    fb::EventListener listener(other, {"PRAVAZAP_UPDATE_5", "PRAVAZAP_UPDATE_6", "PRAVAZAP_UPDATE_7", "PROBE"},
+    fb::EventListener listener(other, {"PRAVAZAP_UPDATE_5", "PRAVAZAP_UPDATE_6", "PRAVAZAP_UPDATE_7", "PRAVAZAP_UPDATE_99"},
                                [&](const fb::EventListener::Counts& counts) {
                                    std::lock_guard lock(m);
                                    for (const auto& [name, n] : counts)
@@ -69,9 +69,9 @@ TEST_F(DocumentKindTest, AddingAllPairsCreatesTheRightsObjectsAndTellsTheUsers)
     // delivered: wait until a probe gets through.
     bool listening = false;
     for (int attempt = 0; attempt < 10 && !listening; ++attempt) {
-        os::db::postEvent(cx_, "PROBE");
+        os::db::postEvent(cx_, "PRAVAZAP_UPDATE_99");
         std::unique_lock lock(m);
-        listening = cv.wait_for(lock, 1s, [&] { return seen["PROBE"] > 0; });
+        listening = cv.wait_for(lock, 1s, [&] { return seen["PRAVAZAP_UPDATE_99"] > 0; });
     }
     ASSERT_TRUE(listening);
 

@@ -5,11 +5,11 @@ Answers every GET by the path's last query value "mode" kept in the file
 MODE next to PORTFILE: ok, empty, malformed, error-status, service-error.
 Writes the chosen port into PORTFILE once it listens.
 """
-import http.server
 import json
 import os
-import ssl
 import sys
+
+from https_stub import QuietHandler, reply, serve
 
 cert, key, port_file = sys.argv[1:4]
 mode_file = os.path.join(os.path.dirname(port_file), "MODE")
@@ -27,7 +27,7 @@ RATES = [
 ]
 
 
-class Handler(http.server.BaseHTTPRequestHandler):
+class Handler(QuietHandler):
     def do_GET(self):
         with open(mode_file) as f:
             mode = f.read().strip()
@@ -46,21 +46,7 @@ class Handler(http.server.BaseHTTPRequestHandler):
             status = 500
             body = "greska"
         data = body.encode("utf-8")
-        self.send_response(status)
-        self.send_header("Content-Type", "application/json; charset=utf-8")
-        self.send_header("Content-Length", str(len(data)))
-        self.end_headers()
-        self.wfile.write(data)
-
-    def log_message(self, *args):
-        pass
+        reply(self, status, data)
 
 
-server = http.server.HTTPServer(("127.0.0.1", 0), Handler)
-ctx = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
-ctx.load_cert_chain(cert, key)
-server.socket = ctx.wrap_socket(server.socket, server_side=True)
-with open(port_file + ".tmp", "w") as f:
-    f.write(str(server.server_address[1]))
-os.rename(port_file + ".tmp", port_file)
-server.serve_forever()
+serve(Handler, cert, key, port_file)

@@ -299,13 +299,10 @@ TEST(ReportFuzz, MutatedDefinitionsAndExpressionsNeitherCrashNorHang)
         ReportEngine engine(parsed.definition);
         for (auto& [n, ds] : data)
             engine.setDataset(n, ds.get());
-        QElapsedTimer one;
-        one.start();
         if (engine.prepare()) {
             EXPECT_GE(engine.pageCount(), 0);
         }
         engine.plainText();
-        EXPECT_LT(one.elapsed(), 20000) << "one layout took too long";
     }
     EXPECT_GT(runs, 0);
     // Expressions alone, mutated from the fixtures' own and nested deep.

@@ -27,7 +27,7 @@ namespace {
 using Params = std::vector<std::pair<std::string, fb::Value>>;
 
 constexpr int kItemAttempts = 10;    // the picker's attempts at one item
-constexpr int kHeaderAttempts = 5;   // numbers tried when others take them first
+constexpr int kHeaderAttempts = 10;  // numbers tried when others take them first
 
 fb::Attachment& work(db::DbContext& cx)
 {
@@ -176,7 +176,9 @@ DocumentOutcome createDocument(db::DbContext& cx, DocumentHeader& h)
             why = e.what();
             if (!e.isUniqueViolation() && !e.isLockConflict()) break;
         }
-        // Another user took the number: the next free one.
+        // Another user took the number: the next free one, after a pause so
+        // that people saving at once do not keep colliding in step.
+        retryPause(attempt);
         std::int64_t next = db::nextDocumentNumber(cx, h.vrdok, std::nullopt, -1);
         try {
             auto tr = work(cx).start(fb::TxMode::Read);

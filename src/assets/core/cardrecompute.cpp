@@ -1,4 +1,5 @@
 #include "assets/core/cardrecompute.h"
+#include "assets/core/assetdocument.h"
 
 #include <algorithm>
 #include <array>
@@ -33,6 +34,13 @@ QString invalidCardStops(const QString& ib)
 }  // namespace recomputeText
 
 namespace {
+
+// Another user changed the card between its reading and its writing: the
+// walk is redone on the card as it now stands.
+class CardChanged : public fb::Error {
+public:
+    using fb::Error::Error;
+};
 
 // The asset row and the card in one read; an asset without items gives one
 // row with the item columns NULL. The walk puts the items in card order.
@@ -249,7 +257,7 @@ struct CardRecomputer::Statements {
         // The item went away or was retyped since it was read: the card is no
         // longer the one walked, and what the user typed stays.
         if (item.execute() != 1)
-            throw fb::Error("OSKART " + std::to_string(it.OSKARTID));
+            throw CardChanged("OSKART " + std::to_string(it.OSKARTID));
     }
 
     void writeAsset(const std::string& ib, const AssetRow& a)
@@ -288,6 +296,27 @@ void CardRecomputer::flush()
 }
 
 RecomputeResult CardRecomputer::recompute(const std::string& ib)
+{
+    // A row another user is writing this moment is no fault of this user:
+    // the card is tried again after a pause once that user has committed.
+    constexpr int kCardAttempts = 20;
+    for (int attempt = 1;; ++attempt) {
+        RecomputeResult r = recomputeOnce(ib);
+        if (r.status != RecomputeStatus::WriteFailed || !r.conflict || attempt == kCardAttempts)
+            return r;
+        // The cards written before this one are whole; committing them lets
+        // go of their rows, so two users each waiting for a row the other
+        // holds cannot keep each other waiting.
+        try {
+            flush();
+        } catch (const fb::Error&) {
+            return r;
+        }
+        retryPause(attempt);
+    }
+}
+
+RecomputeResult CardRecomputer::recomputeOnce(const std::string& ib)
 {
     RecomputeResult result;
     const bool grouped = groupWindow_.count() > 0 && !commitEveryRow_;
@@ -365,10 +394,12 @@ RecomputeResult CardRecomputer::recompute(const std::string& ib)
         }
         result.itemsWritten = static_cast<int>(changed.size());
         result.assetWritten = writeAsset;
-    } catch (const std::exception&) {
+    } catch (const std::exception& ex) {
         // fb::Error from the database, std::overflow_error from an amount out
         // of range: the asset is left as it was, and so are the assets
         // written before it in the same group.
+        const auto* dbError = dynamic_cast<const fb::Error*>(&ex);
+        const bool conflict = (dbError && dbError->isLockConflict()) || dynamic_cast<const CardChanged*>(&ex);
         bool undone = false;
         if (savepoint && tx_.active()) {
             try {
@@ -389,6 +420,7 @@ RecomputeResult CardRecomputer::recompute(const std::string& ib)
         result = RecomputeResult{};
         result.status = RecomputeStatus::WriteFailed;
         result.message = recomputeText::kWriteFailed;
+        result.conflict = conflict && (undone || !grouped);
     }
     return result;
 }

@@ -40,6 +40,7 @@ struct RecomputeResult {
     RecomputeStatus status = RecomputeStatus::Done;
     CardWalkError walkError = CardWalkError::None;
     QString message;  // the text to show for WalkStopped and WriteFailed
+    bool conflict = false;  // WriteFailed because another user held a row
     // The locked document whose item the walk would have rewritten.
     std::optional<LockedDocumentRef> lockedDocument;
     int items = 0;         // items on the card
@@ -78,6 +79,8 @@ public:
     void flush();
 
 private:
+    RecomputeResult recomputeOnce(const std::string& ib);
+
     struct Statements;
     fb::Attachment& work_;
     PeriodMode mode_;

@@ -44,21 +44,6 @@ const QString kOnlyAdministrator = QStringLiteral("Samo SYSDBA moze zadati ovu k
 const QString kNoAlias = QStringLiteral("Baza izabranog aliasa nije pronadjena: ");
 }  // namespace Text
 
-db::SqlDataset* configDataset(QObject* parent)
-{
-    auto* cx = forms::formContext();
-    if (!cx || !cx->db.config().connected())
-        return nullptr;
-    db::Connection& conn = cx->db.config();
-    auto* ds = new db::SqlDataset(conn.attachment(), parent);
-    ds->setReadTransaction(&conn.read());
-    ds->setWriteRunner([&conn](const std::function<void(fb::Transaction&)>& change) {
-        db::WriteScope scope(conn);
-        change(scope.transaction());
-        scope.commit();
-    });
-    return ds;
-}
 
 void bindAll(db::SqlDataset& ds, const BoundSql& bound)
 {
@@ -149,7 +134,7 @@ TfrmCustReport::TfrmCustReport(QWidget* owner, forms::TCaller* caller) : TpraDve
     connect(sbBrojKopija, &QPushButton::clicked, this, [this] { postaviBrojKopija(); });
 
     // Upper grid: the standard reports with the working database's choices.
-    qryCustReport = configDataset(this);
+    qryCustReport = forms::makeConfigDataset(this);
     if (qryCustReport) {
         qryCustReport->setObjectName(QStringLiteral("qryCustReport"));
         bindAll(*qryCustReport, standardReportsSql(QString(), {}));
@@ -188,7 +173,7 @@ TfrmCustReport::TfrmCustReport(QWidget* owner, forms::TCaller* caller) : TpraDve
     dbgTabela->setItemDelegate(new BoldRowDelegate(dbgTabela, [this](int row) { return rowIsCustomised(row); }));
 
     // Lower grid: the customised definitions, only their sizes editable.
-    qryTabela2 = configDataset(this);
+    qryTabela2 = forms::makeConfigDataset(this);
     if (qryTabela2) {
         qryTabela2->setObjectName(QStringLiteral("qryTabela2"));
         bindAll(*qryTabela2, customisedReportsSql({}));
