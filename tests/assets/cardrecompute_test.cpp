@@ -381,12 +381,13 @@ TEST_F(CardRecomputeTest, ARateTypedWhileTheCardIsWalkedIsKept)
     exec("CREATE TRIGGER T_TYPED FOR OSKART AFTER UPDATE AS BEGIN "
          "IF (NEW.OSKARTID = 2) THEN IN AUTONOMOUS TRANSACTION DO "
          "UPDATE OSKART SET KOEF = 33 WHERE OSKARTID = 5 AND KOEF <> 33; END");
+    // The write finds the card changed since it was read: the half-written
+    // walk is undone and the card walked again as it now stands, so the
+    // typed rate is kept and counted.
     const RecomputeResult r = recomputeAssetCard(att(), "100", PeriodMode::Months);
-    EXPECT_EQ(r.status, RecomputeStatus::WriteFailed);
+    EXPECT_EQ(r.status, RecomputeStatus::Done);
     EXPECT_EQ(storedItems("100").at(5).KOEF, *Decimal::parse("33"));
-    EXPECT_EQ(storedItems("100").at(2).SADOTPIS, m("0"));  // the card was left whole
-
-    // The next walk takes the typed rate.
+    EXPECT_EQ(storedItems("100").at(2).SADOTPIS, m("800.00"));
     exec("DROP TRIGGER T_TYPED");
     EXPECT_EQ(recomputeAssetCard(att(), "100", PeriodMode::Months).status, RecomputeStatus::Done);
     EXPECT_EQ(storedItems("100").at(5).KOEF, *Decimal::parse("33"));

@@ -207,9 +207,13 @@ TEST(Load, PeopleAtWorkTogetherLoseAndDoubleNothing)
         // Idle people hold no write transaction.
         EXPECT_EQ(count(watch, kOthersWriting), 0);
 
-        // Each header total is what its items give: summing again changes nothing.
+        // Each header total is what its items give. Others' items on the same
+        // assets change a card's running values, so the totals are summed
+        // once everyone is done ("Presaberi dokument"); summing again must
+        // then change nothing.
         for (const auto& w : work) {
             const std::vector<std::pair<std::string, fb::Value>> n = {{"N", w.investment}};
+            ASSERT_TRUE(assets::sumDocument(sessions[0]->context(), 204, w.investment).ok());
             const auto before = count(watch, "SELECT CAST((DUGUJE + POTRAZUJE) * 100 AS BIGINT) FROM OSDOK "
                                              "WHERE VRDOK = 204 AND BRDOK = :N", n);
             ASSERT_TRUE(assets::sumDocument(sessions[0]->context(), 204, w.investment).ok());
