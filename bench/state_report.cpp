@@ -35,12 +35,14 @@
 #include "fb/transaction.h"
 #include "reports/core/assetreports.h"
 #include "reports/engine/parser.h"
+#include "pdffloor.h"
 #include "reports/engine/reportdocument.h"
 #include "reports/engine/reportengine.h"
 #include "reports/engine/reportsource.h"
 
 using namespace os;
 using namespace os::reports;
+using os::bench::drawFloor;
 using bench::Clock;
 using bench::seconds;
 using bench::statusMb;
@@ -69,35 +71,6 @@ long floorStatement(fb::Attachment& work, const QDate& day)
     return rows;
 }
 
-bool drawFloor(const ReportDocument& doc, const QString& file)
-{
-    QPdfWriter writer(file);
-    writer.setResolution(1200);
-    writer.setPageLayout(doc.layout);
-    QPainter p(&writer);
-    const double scale = writer.logicalDpiY() / 96.0;
-    p.scale(scale, scale);
-    std::vector<QFont> fonts;
-    for (QFont f : doc.fonts) {
-        f.setPointSizeF(f.pointSizeF() / scale);
-        fonts.push_back(f);
-    }
-    for (std::size_t page = 0; page < doc.pages.size(); ++page) {
-        if (page > 0)
-            writer.newPage();
-        for (const PageItem& item : doc.pages[page].items) {
-            if (item.kind != PageItem::Kind::Text)
-                continue;
-            p.setFont(fonts[static_cast<std::size_t>(item.font)]);
-            double y = item.rect.top() + item.ascent;
-            for (const auto& l : item.lines) {
-                p.drawText(QPointF(item.rect.left() + l.x, y), l.text);
-                y += item.lineHeight;
-            }
-        }
-    }
-    return p.end();
-}
 
 // Everything measured; the connections are closed when it returns.
 int measure(const bench::DemoArgs& args)
