@@ -29,7 +29,7 @@
 #include <vector>
 
 #include "admin/installation.h"
-#include "admin/newyear.h"
+#include "provision/nextyear.h"
 #include "assets/core/assetimport.h"
 #include "benchdemo.h"
 #include "fb/sqllex.h"
@@ -220,7 +220,7 @@ int main(int argc, char** argv)
 
         // (b) new-year.
         t0 = Clock::now();
-        const auto carried = admin::carryIntoNextYear(*inst, old.id, oldYear + 1);
+        const auto carried = provision::carryIntoNextYear(inst->databases(), old.id, oldYear + 1);
         const double carrySeconds = seconds(Clock::now() - t0);
         removeCompany(*inst, carried.alias);
 

@@ -9,7 +9,7 @@
 #include <regex>
 
 #include "admin/standardreports.h"
-#include "admin/schemaapplier.h"
+#include "provision/schemaapplier.h"
 #include "platform/folderaccess.h"
 #include "platform/settingsworkstation.h"
 #include "platform/sysutil.h"
@@ -62,93 +62,23 @@ void writeFirebirdFolder(const fs::path& dir, const fs::path& configDb)
     writeFile(fbDir / "databases.conf", "DovedaDOZ = " + configDb.string() + "\n");
 }
 
-std::int64_t nextId(fb::Transaction& tr, const std::string& table, const std::string& column)
-{
-    const auto v = fb::selectValue(tr, "SELECT COALESCE(MAX(" + column + "), 0) + 1 FROM " + table);
-    return fb::toInt(*v).value_or(1);
-}
-
-// Removes what a failed command made: files it created and, when the command
-// made the folder itself, the folder.
-struct Undo {
-    fs::path dir;
-    bool dirCreated = false;
-    std::vector<std::function<void()>> steps;
-    bool armed = true;
-
-    ~Undo()
-    {
-        if (!armed)
-            return;
-        for (auto it = steps.rbegin(); it != steps.rend(); ++it) {
-            try {
-                (*it)();
-            } catch (...) {
-                // Undoing a failed step: the first failure is what is reported.
-            }
-        }
-        std::error_code ec;
-        if (dirCreated) {
-            fs::remove_all(dir, ec);
-        } else if (!dir.empty() && fs::is_directory(dir, ec)) {
-            for (const auto& entry : fs::directory_iterator(dir, ec))
-                fs::remove_all(entry.path(), ec);
-        }
-    }
-};
-
 bool validAccount(const std::string& s)
 {
     static const std::regex re("^[A-Z][A-Z0-9_]{0,30}$");
     return std::regex_match(s, re);
 }
 
-// Creates a database and applies its schema with forced writes off (hundreds
-// of small commits), then turns them on for its life in use.
-// A database that existed before is never registered for removal.
-fb::Attachment createWithSchema(fb::ConnectParams params, DatabaseKind kind,
-                                const std::function<void(const std::string&)>& log, Undo& undo)
-{
-    params.forcedWrites = false;
-    {
-        auto att = fb::Attachment::create(params);
-        undo.steps.push_back([params] { fb::Attachment::attach(params).drop(); });
-        applySchema(att, kind, log);
-    }
-    params.forcedWrites = true;
-    return fb::Attachment::attach(params);
-}
-
 }  // namespace
-
-std::string fileNamePart(const std::string& name)
-{
-    const QString folded = QString::fromStdString(name)
-                               .replace(QStringLiteral("đ"), QStringLiteral("dj"))
-                               .replace(QStringLiteral("Đ"), QStringLiteral("Dj"))
-                               .normalized(QString::NormalizationForm_KD);
-    std::string out;
-    for (QChar c : folded) {
-        if (c.unicode() < 128 && c.isLetterOrNumber())
-            out += static_cast<char>(std::tolower(c.toLatin1()));
-        else if ((c.isSpace() || c == '_' || c == '-' || c == '.') && !out.empty() && out.back() != '_')
-            out += '_';
-    }
-    while (!out.empty() && out.back() == '_')
-        out.pop_back();
-    if (out.size() > 40)
-        out.resize(40);
-    return out.empty() ? "firma" : out;
-}
 
 
 fb::ConnectParams Installation::adminParams(const std::string& database) const
 {
-    fb::ConnectParams p;
-    p.database = database;
-    p.user = "SYSDBA";
-    p.password = secret(platform::SecretStore::kSysPass);
-    return p;
+    return databases_.adminParams(database);
+}
+
+void Installation::setDatabases()
+{
+    databases_ = provision::AdminDatabases(configConnection_, "SYSDBA", secret(platform::SecretStore::kSysPass));
 }
 
 std::string Installation::secret(std::string_view key) const
@@ -161,12 +91,12 @@ std::string Installation::secret(std::string_view key) const
 
 fb::Attachment Installation::attachConfig() const
 {
-    return fb::Attachment::attach(adminParams(configConnection_));
+    return databases_.attachConfig();
 }
 
 fb::Attachment Installation::attachWork(const AliasInfo& alias) const
 {
-    return fb::Attachment::attach(adminParams(alias.connection));
+    return databases_.attachWork(alias);
 }
 
 std::string Installation::databaseFileFor(const std::string& company, int year) const
@@ -185,7 +115,7 @@ Installation Installation::create(const InitOptions& options, const std::functio
         throw AdminError("Naziv preduzeca nije zadat.");
 
     const fs::path dir = fs::absolute(options.dir).lexically_normal();
-    Undo undo;
+    provision::Undo undo;
     std::error_code ec;
     if (fs::exists(dir, ec)) {
         if (!fs::is_directory(dir, ec) || !fs::is_empty(dir, ec))
@@ -222,6 +152,7 @@ Installation Installation::create(const InitOptions& options, const std::functio
         inst.secrets_.set(std::string(platform::SecretStore::kInstallationSecret), platform::generateSecret());
         inst.secrets_.set(std::string(platform::SecretStore::kInitialUserPassword), platform::generateLoginPassword());
         inst.secrets_.save(dir / kSecretsFile);
+        inst.setDatabases();
 
         QSettings settings(QString::fromStdString((dir / kSettingsFile).string()), QSettings::IniFormat);
         settings.beginGroup("installation");
@@ -239,7 +170,7 @@ Installation Installation::create(const InitOptions& options, const std::functio
             log("Konfiguraciona baza: " + inst.configConnection_);
         {
             auto config =
-                createWithSchema(inst.adminParams(inst.configConnection_), DatabaseKind::Config, log, undo);
+                provision::createWithSchema(inst.adminParams(inst.configConnection_), provision::DatabaseKind::Config, log, undo);
 
             auto tr = config.start(fb::TxMode::Write);
             fb::Statement(tr, "INSERT INTO PARAMETRI (NAZIV, VREDNOST) VALUES ('custid', :V)")
@@ -286,6 +217,7 @@ Installation Installation::open(const fs::path& dirArg)
     inst.configConnection_ = settings.value("config_database").toString().toStdString();
     if (inst.configConnection_.empty())
         throw AdminError("Podesavanja instalacije ne navode konfiguracionu bazu.");
+    inst.setDatabases();
     if (const auto exposed = platform::exposedInstallationMessage(dir))
         throw AdminError(*exposed);
     platform::useInstallationFirebird(dir);
@@ -294,15 +226,7 @@ Installation Installation::open(const fs::path& dirArg)
 
 std::vector<AliasInfo> Installation::aliases() const
 {
-    auto config = attachConfig();
-    auto tr = config.start(fb::TxMode::Read);
-    fb::Statement st(tr, "SELECT ID, IME, STAZA FROM ALIAS ORDER BY ID");
-    std::vector<AliasInfo> out;
-    st.open();
-    while (st.fetch())
-        out.push_back({static_cast<int>(st.getInt("ID").value_or(0)), st.getText("IME").value_or(""),
-                       st.getText("STAZA").value_or("")});
-    return out;
+    return databases_.aliases();
 }
 
 AliasInfo Installation::addCompany(const std::string& company, int year,
@@ -311,81 +235,8 @@ AliasInfo Installation::addCompany(const std::string& company, int year,
 {
     if (company.empty())
         throw AdminError("Naziv preduzeca nije zadat.");
-    if (year < 1990 || year > 2200)
-        throw AdminError("Neispravna godina: " + std::to_string(year));
     const std::string file = databaseFileFor(company, year);
-    if (embedded() && fs::exists(file))
-        throw AdminError("Radna baza " + file + " vec postoji.");
-    const std::string connection = embedded() ? file : server_ + ":" + file;
-    const std::string aliasName = company.substr(0, 50) + " " + std::to_string(year);
-
-    Undo undo;  // folder left alone: only the steps are undone
-    try {
-        auto config = attachConfig();
-        {
-            auto tr = config.start(fb::TxMode::Read);
-            const auto n = fb::selectValue(tr, "SELECT COUNT(*) FROM ALIAS WHERE IME = :IME", {{"IME", aliasName}});
-            if (fb::toInt(*n).value_or(0) > 0)
-                throw AdminError("Baza \"" + aliasName + "\" je vec registrovana.");
-        }
-        if (log)
-            log("Radna baza: " + connection);
-        auto work = createWithSchema(adminParams(connection), DatabaseKind::Work, log, undo);
-        {
-            auto tr = work.start(fb::TxMode::Write);
-            fb::Statement(tr, "INSERT INTO FIRMA (NAZIV, EKSPID, CUST_ID, DRZAVAID) VALUES (:N, 0, :C, 0)")
-                .set("N", company.substr(0, 50))
-                .set("C", std::int64_t{kCustomer})
-                .execute();
-            fb::Statement(tr, "UPDATE PARAMETRI SET VREDNOST = :V WHERE NAZIV = 'godina'")
-                .set("V", std::to_string(year))
-                .execute();
-            tr.commit();
-        }
-        if (fill)
-            fill(work);
-        AliasInfo alias;
-        alias.name = aliasName;
-        alias.connection = connection;
-        {
-            auto tr = config.start(fb::TxMode::Write);
-            alias.id = static_cast<int>(nextId(tr, "ALIAS", "ID"));
-            fb::Statement(tr, "INSERT INTO ALIAS (ID, IME, STAZA, CUST_ID, TRIG_ACTIV, MULTIUSER, ERRORS, VERSION) "
-                              "VALUES (:ID, :IME, :STAZA, :C, 1, 1, 0, :V)")
-                .set("ID", std::int64_t{alias.id})
-                .set("IME", aliasName)
-                .set("STAZA", connection)
-                .set("C", std::int64_t{kCustomer})
-                .set("V", std::to_string(schemaVersion(work)))
-                .execute();
-            tr.commit();
-        }
-        undo.steps.push_back([this, id = alias.id] {
-            auto c = attachConfig();
-            auto tr = c.start(fb::TxMode::Write);
-            fb::Statement(tr, "DELETE FROM ALIAS WHERE ID = :ID").set("ID", std::int64_t{id}).execute();
-            tr.commit();
-        });
-        // Everyone who already works here may open the new database too.
-        std::vector<std::string> accounts;
-        {
-            auto tr = config.start(fb::TxMode::Read);
-            fb::Statement st(tr, "SELECT DISTINCT KORISNIK FROM ZAPOSLENI WHERE KORISNIK IS NOT NULL AND GRUPA = 0");
-            st.open();
-            while (st.fetch())
-                accounts.push_back(upper(st.getText("KORISNIK").value_or("")));
-        }
-        for (const auto& a : accounts)
-            if (a != "SYSDBA" && validAccount(a))
-                work.executeImmediate("GRANT SVA_PRAVA TO USER " + fb::quoteIdentifier(a), fb::TxMode::Write);
-        syncAccounts();
-        undo.armed = false;
-        return alias;
-    } catch (const AdminError&) {
-        throw;
-    } catch (const fb::Error& e) {
-        throw AdminError(std::string("Greska baze podataka: ") + e.what());
-    }
+    return databases_.addWorkingDatabase(embedded() ? file : server_ + ":" + file, company, year, log, fill);
 }
 
 void Installation::addPerson(const Person& person)
@@ -449,7 +300,7 @@ void Installation::makeAdministrator(int zapid)
         throw AdminError("Osoba " + std::to_string(zapid) + " nema nalog na serveru.");
     if (account == "SYSDBA")
         return;
-    const std::string grant = std::string("GRANT ") + kAdminRoleName + " TO USER " + fb::quoteIdentifier(account);
+    const std::string grant = std::string("GRANT ") + provision::kAdminRoleName + " TO USER " + fb::quoteIdentifier(account);
     attachConfig().executeImmediate(grant, fb::TxMode::Write);
     for (const auto& alias : aliases())
         attachWork(alias).executeImmediate(grant, fb::TxMode::Write);
@@ -460,38 +311,7 @@ void Installation::makeAdministrator(int zapid)
 
 void Installation::syncAccounts() const
 {
-    struct Account {
-        std::string name;
-        int zapid = 0;
-        int subject = 0;
-    };
-    std::vector<Account> accounts;
-    {
-        auto config = attachConfig();
-        auto tr = config.start(fb::TxMode::Read);
-        fb::Statement st(tr, "SELECT ZAPID, KORISNIK, GRUPAID, PRAVA_GRUPE FROM ZAPOSLENI "
-                             "WHERE GRUPA = 0 AND KORISNIK IS NOT NULL");
-        st.open();
-        while (st.fetch()) {
-            Account a;
-            a.name = upper(QString::fromStdString(st.getText("KORISNIK").value_or("")).trimmed().toStdString());
-            a.zapid = static_cast<int>(st.getInt("ZAPID").value_or(0));
-            const auto group = st.getInt("GRUPAID").value_or(-1);
-            a.subject = st.getInt("PRAVA_GRUPE").value_or(0) == 1 && group != -1 && group != 0 ? static_cast<int>(group)
-                                                                                             : a.zapid;
-            if (!a.name.empty())
-                accounts.push_back(a);
-        }
-    }
-    for (const auto& alias : aliases()) {
-        auto work = attachWork(alias);
-        auto tr = work.start(fb::TxMode::Write);
-        fb::Statement(tr, "DELETE FROM NALOZI").execute();
-        fb::Statement ins(tr, "INSERT INTO NALOZI (KORISNIK, ZAPID, SUBJEKAT) VALUES (:K, :Z, :S)");
-        for (const auto& a : accounts)
-            ins.set("K", a.name).set("Z", std::int64_t{a.zapid}).set("S", std::int64_t{a.subject}).execute();
-        tr.commit();
-    }
+    databases_.syncAccounts();
 }
 
 void Installation::setLoginPassword(int zapid, const std::string& password)
@@ -575,15 +395,15 @@ void Installation::publishOfficialLibrary(fb::Attachment& config) const
 void Installation::upgrade(const std::function<void(const std::string&)>& log)
 {
     auto config = attachConfig();
-    applySchema(config, DatabaseKind::Config, log);
+    provision::applySchema(config, provision::DatabaseKind::Config, log);
     loadStandardReports(config, log);
     publishOfficialLibrary(config);
     for (const auto& alias : aliases()) {
         auto work = attachWork(alias);
-        applySchema(work, DatabaseKind::Work, log);
+        provision::applySchema(work, provision::DatabaseKind::Work, log);
         auto tr = config.start(fb::TxMode::Write);
         fb::Statement(tr, "UPDATE ALIAS SET VERSION = :V WHERE ID = :ID")
-            .set("V", std::to_string(schemaVersion(work)))
+            .set("V", std::to_string(provision::schemaVersion(work)))
             .set("ID", std::int64_t{alias.id})
             .execute();
         tr.commit();

@@ -8,14 +8,15 @@
 
 #include "platform/secrets.h"
 #include "fb/attachment.h"
+#include "provision/databases.h"
 
 namespace os::admin {
 
 // Thrown for every refusal of the tool; the text is shown to the user as is.
-class AdminError : public std::runtime_error {
-public:
-    using std::runtime_error::runtime_error;
-};
+// One type with the refusals of making databases, which the client shares.
+using AdminError = provision::SetupError;
+using provision::AliasInfo;
+using provision::fileNamePart;
 
 struct InitOptions {
     std::filesystem::path dir;
@@ -24,12 +25,6 @@ struct InitOptions {
     std::optional<std::filesystem::path> dataDir;  // server-side folder of the database files
     std::string company = "Moje preduzece";
     int year = 0;                       // 0: this year
-};
-
-struct AliasInfo {
-    int id = 0;
-    std::string name;
-    std::string connection;
 };
 
 struct Person {
@@ -62,6 +57,7 @@ public:
     std::string configConnection() const { return configConnection_; }
 
     // Administrator connections.
+    const provision::AdminDatabases& databases() const { return databases_; }
     fb::Attachment attachConfig() const;
     // The official copies the file-share version check compares with: the
     // shared data file written to official/ and the client program of this
@@ -104,15 +100,14 @@ private:
     Installation() = default;
     void grantRoleEverywhere(const std::string& account);
     std::string databaseFileFor(const std::string& company, int year) const;
+    void setDatabases();
 
     std::filesystem::path dir_;
     std::string server_;
     std::string dataDir_;
     std::string configConnection_;
     platform::SecretStore secrets_;
+    provision::AdminDatabases databases_;
 };
-
-// Turns a name into a plain file-name part: ASCII letters and digits, "_".
-std::string fileNamePart(const std::string& name);
 
 }  // namespace os::admin

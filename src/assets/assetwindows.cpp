@@ -8,6 +8,9 @@
 #include "assets/osdockinds.h"
 #include "assets/osdokporamort.h"
 #include "assets/osnovsred.h"
+#include "assets/prenosgodine.h"
+#include "assets/uvozos.h"
+#include "db/datamodule.h"
 #include "reports/exportwindows.h"
 #include "reports/pdffile.h"
 #include "reports/txtview.h"
@@ -21,6 +24,14 @@ void registerAssetWindows()
     shell::WindowRegistry::registerWindow(QStringLiteral("mnuAmGrupe"), &TfrmAmortGrup::open);
     shell::WindowRegistry::registerWindow(QStringLiteral("mnuPorAmGrupe"), &TfrmPoreskeAG::open);
     shell::WindowRegistry::registerWindow(QStringLiteral("mnuGrupeOS"), &TfrmGrupe::open);
+    shell::WindowRegistry::registerWindow(QStringLiteral("mnuUvozOS"), &TfrmUvozOS::open, [] {
+        db::DataModule* dm = db::DataModule::instance();
+        return dm && TfrmUvozOS::allowed(*dm);
+    });
+    shell::WindowRegistry::registerWindow(QStringLiteral("mnuPrenosGodine"), &TfrmPrenosGodine::open, [] {
+        db::DataModule* dm = db::DataModule::instance();
+        return dm && TfrmPrenosGodine::allowed(*dm);
+    });
     for (int kind : {200, 202, 203, 204, 208, 210})
         shell::WindowRegistry::registerDocumentWindow(kind, &openAssetDocument);
     shell::WindowRegistry::registerDocumentWindow(TfrmOsDokPorAmort::kKind, &TfrmOsDokPorAmort::open);

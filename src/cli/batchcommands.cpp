@@ -14,7 +14,7 @@
 #include "assets/core/taxdepreciation.h"
 #include "cli/batchlogin.h"
 #include "admin/installation.h"
-#include "admin/newyear.h"
+#include "provision/nextyear.h"
 #include "cli/optionnames.h"
 #include "base/progress.h"
 #include "db/rights.h"
@@ -449,7 +449,7 @@ int cmdNewYear(const BatchArgs& a, const Say& say)
     requireAdministrator(s.login);
     const int aliasId = s.login.login().aliasId;
     std::cerr << "Prenos u narednu godinu ..." << std::endl;
-    const auto r = admin::carryIntoNextYear(s.inst, aliasId, year, {}, say);
+    const auto r = provision::carryIntoNextYear(s.inst.databases(), aliasId, year, {}, say);
     say("Napravljena baza \"" + r.alias.name + "\" (ID " + std::to_string(r.alias.id) + "): " +
         std::to_string(r.summary.assets) + " sredstava, " + std::to_string(r.summary.documents) +
         " dokumenata pocetnog stanja, " + std::to_string(r.summary.taxGroups) + " poreskih grupa; " +

@@ -16,7 +16,7 @@
 #include "admin/installation.h"
 #include "cli/optionnames.h"
 #include "cli/reportcommands.h"
-#include "admin/schemaapplier.h"
+#include "provision/schemaapplier.h"
 #include "fb/statement.h"
 
 using namespace os;
@@ -165,7 +165,7 @@ int cmdStatus(const Args& a)
         (inst.embedded() ? " (ugradjeni Firebird)" : " (server " + inst.server() + ")"));
     auto config = inst.attachConfig();
     say("Konfiguraciona baza: " + inst.configConnection() + ", verzija seme " +
-        std::to_string(schemaVersion(config)));
+        std::to_string(provision::schemaVersion(config)));
     {
         auto tr = config.start(fb::TxMode::Read);
         fb::Statement st(tr, "SELECT Z.ZAPID, Z.NAZIV, Z.GRUPA, M.USERNAME FROM ZAPOSLENI Z "
@@ -185,7 +185,7 @@ int cmdStatus(const Args& a)
             auto work = inst.attachWork(alias);
             auto tr = work.start(fb::TxMode::Read);
             say("  [" + std::to_string(alias.id) + "] " + alias.name + ": " + alias.connection + ", verzija seme " +
-                std::to_string(schemaVersion(work)));
+                std::to_string(provision::schemaVersion(work)));
             std::string counts = "     ";
             for (const char* t : {"OS", "OSDOK", "OSKART", "OS_AMORT_P", "AMG", "AMGP", "GRUPA", "PODGRUPA",
                                   "PARTNER", "ORGJEDIN", "OJ_LOKACIJA", "ISTORIJA"})

@@ -47,6 +47,10 @@ TMainForm::TMainForm(db::DataModule& dm, QWidget* parent) : TpraMainForm(dm, par
     addWindowItem(os, QStringLiteral("mnuPorAmGrupe"), QStringLiteral("Poreske amortizacione grupe"));
     // No window stands behind it.
     markUnavailable(addItem(os, QStringLiteral("mnuRevKoef"), QStringLiteral("Revalorizacioni koeficijenti")));
+    // The administrator's commands: each hidden from persons it refuses.
+    os->addSeparator();
+    addWindowItem(os, QStringLiteral("mnuUvozOS"), QStringLiteral("Uvoz registra osnovnih sredstava..."));
+    addWindowItem(os, QStringLiteral("mnuPrenosGodine"), QStringLiteral("Prenos u narednu godinu"));
 
     QMenu* reports = addProgramMenu(QStringLiteral("mnuIzvestaji"), QStringLiteral("Izvestaji"));
     addWindowItem(reports, QStringLiteral("mnuStanjeOS"), QStringLiteral("Stanje osnovnih sredstava..."));

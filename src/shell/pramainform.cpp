@@ -57,6 +57,7 @@ TpraMainForm* g_instance = nullptr;
 const QString kNotAllowed = QStringLiteral("Trazena akcija vam nije dozvoljena!");
 const QString kMainToolbar = QStringLiteral("Glavni toolbar");
 const char* kUnavailable = "unavailable";
+const char* kDenied = "deniedToPerson";
 const char* kItemName = "menuItem";
 
 QString joinKey(std::initializer_list<QString> parts)
@@ -159,6 +160,8 @@ QAction* TpraMainForm::addWindowItem(QMenu* menu, const QString& objectName, con
     });
     if (!WindowRegistry::window(objectName))
         markUnavailable(item);
+    else if (const auto* allowed = WindowRegistry::personCheck(objectName))
+        setPersonCheck(item, *allowed);
     return item;
 }
 
@@ -179,7 +182,13 @@ void TpraMainForm::markUnavailable(QAction* item)
 
 bool TpraMainForm::isUnavailable(const QAction* item)
 {
-    return item->property(kUnavailable).toBool();
+    return item->property(kUnavailable).toBool() || item->property(kDenied).toBool();
+}
+
+void TpraMainForm::setPersonCheck(QAction* item, std::function<bool()> allowed)
+{
+    personChecks_.emplace_back(item, std::move(allowed));
+    item->setProperty(kDenied, !personChecks_.back().second());
 }
 
 void TpraMainForm::buildMenus()
@@ -339,6 +348,9 @@ void TpraMainForm::applyMenuVisibility()
 {
     const Settings& s = Settings::current();
     const QString key = menuKey();
+    for (const auto& [item, allowed] : personChecks_)
+        if (item)
+            item->setProperty(kDenied, !allowed());
     for (QAction* a : allItems()) {
         if (isUnavailable(a)) {
             a->setVisible(false);

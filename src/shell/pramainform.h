@@ -5,6 +5,8 @@
 
 #include <functional>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "db/connections.h"
 
@@ -73,7 +75,11 @@ public:
     QList<QAction*> allItems() const;
     // Hides the item for good: its window does not exist.
     static void markUnavailable(QAction* item);
+    // Hidden for good, or for the logged-in person (see setPersonCheck).
     static bool isUnavailable(const QAction* item);
+    // Shows the item only to persons `allowed` answers true for, asked at
+    // every login (the layout cannot show it to anyone else).
+    void setPersonCheck(QAction* item, std::function<bool()> allowed);
 
     // The registry keys of the layout; the alias is the logged-in one.
     static QString baseKey();  // ...\VUZ\OS\MainForm
@@ -150,6 +156,7 @@ private:
     QLabel* panelUser_ = nullptr;
     QLabel* panelDate_ = nullptr;
     QPointer<TfrmCustomizeToolBar> toolbarWindow_;
+    std::vector<std::pair<QPointer<QAction>, std::function<bool()>>> personChecks_;
     QPointer<TSplash> splash_;
 };
 

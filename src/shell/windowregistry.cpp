@@ -9,6 +9,7 @@ namespace {
 
 struct Registry {
     QHash<QString, WindowRegistry::Opener> windows;
+    QHash<QString, WindowRegistry::PersonCheck> personChecks;
     std::map<int, WindowRegistry::DocumentOpener> documents;
     QHash<QString, WindowRegistry::Viewer> viewers;
     WindowRegistry::DocumentPrinter documentPrinter;
@@ -27,6 +28,18 @@ Registry& registry()
 void WindowRegistry::registerWindow(const QString& menuItem, Opener opener)
 {
     registry().windows.insert(menuItem, std::move(opener));
+}
+
+void WindowRegistry::registerWindow(const QString& menuItem, Opener opener, PersonCheck allowed)
+{
+    registry().windows.insert(menuItem, std::move(opener));
+    registry().personChecks.insert(menuItem, std::move(allowed));
+}
+
+const WindowRegistry::PersonCheck* WindowRegistry::personCheck(const QString& menuItem)
+{
+    auto it = registry().personChecks.constFind(menuItem);
+    return it == registry().personChecks.constEnd() ? nullptr : &it.value();
 }
 
 const WindowRegistry::Opener* WindowRegistry::window(const QString& menuItem)

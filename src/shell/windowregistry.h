@@ -32,9 +32,15 @@ public:
     using HistoryViewer =
         std::function<void(QWidget* parent, int objectKind, std::int64_t number, std::optional<int> owner)>;
 
+    // Whether the logged-in person may use a window at all; the main
+    // window hides the item from anyone else.
+    using PersonCheck = std::function<bool()>;
+
     // By the menu item's object name ("mnuOsnovnaSredstva").
     static void registerWindow(const QString& menuItem, Opener opener);
+    static void registerWindow(const QString& menuItem, Opener opener, PersonCheck allowed);
     static const Opener* window(const QString& menuItem);
+    static const PersonCheck* personCheck(const QString& menuItem);
 
     static void registerDocumentWindow(int kind, DocumentOpener opener);
     static const DocumentOpener* documentWindow(int kind);

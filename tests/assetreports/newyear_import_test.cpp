@@ -11,7 +11,7 @@
 #include <sstream>
 
 #include "admin/installation.h"
-#include "admin/newyear.h"
+#include "provision/nextyear.h"
 #include "db/memdataset.h"
 #include "fb/statement.h"
 #include "reports/core/assetreports.h"
@@ -144,7 +144,7 @@ TEST(NewYearCommand, AStopRemovesTheNewDatabaseAndItsRegistration)
         return out;
     }();
     int calls = 0;
-    EXPECT_THROW(admin::carryIntoNextYear(inst, d.alias(0).id, 2027, [&](int, int) { return ++calls < 10; }),
+    EXPECT_THROW(provision::carryIntoNextYear(inst.databases(), d.alias(0).id, 2027, [&](int, int) { return ++calls < 10; }),
                  admin::AdminError);
     EXPECT_EQ(calls, 10);
     EXPECT_EQ(inst.aliases().size(), aliases);
@@ -153,7 +153,7 @@ TEST(NewYearCommand, AStopRemovesTheNewDatabaseAndItsRegistration)
         after.insert(e.path().filename().string());
     EXPECT_EQ(after, files);
     // Nothing stands in the way of the run that follows.
-    EXPECT_NO_THROW(admin::carryIntoNextYear(inst, d.alias(0).id, 2027));
+    EXPECT_NO_THROW(provision::carryIntoNextYear(inst.databases(), d.alias(0).id, 2027));
 }
 
 namespace {

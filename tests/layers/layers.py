@@ -12,7 +12,7 @@ import sys
 import tempfile
 
 LOW = ["fb", "base", "platform", "db"]
-CORES = ["assets/core", "registers/core", "reports/engine", "reports/export", "reports/core"]
+CORES = ["assets/core", "registers/core", "reports/engine", "reports/export", "reports/core", "provision"]
 WINDOWS = ["assets", "reports", "reports/windows", "registers", "audit"]
 
 # What each folder may include besides itself.
@@ -28,6 +28,7 @@ ALLOWED = {
     "reports/export": LOW + ["reports/engine"],
     "reports/core": LOW + ["reports/engine", "assets/core"],
     "registers/core": LOW + ["updates"],
+    "provision": LOW + ["assets/core"],
     "forms": LOW + ["reports/engine"],
     "shell": LOW + ["updates", "login", "forms", "reports/engine"],
     "admin": LOW + ["updates"] + CORES,
@@ -97,6 +98,8 @@ def self_test(widgets):
         ("forms/a.cpp", '#include "db/dataset.h"\n#include <QWidget>\n', False),
         ("cli/a.cpp", '#include "admin/installation.h"\n', False),
         ("admin/a.cpp", '#include "cli/batchlogin.h"\n', True),
+        ("provision/a.cpp", '#include "admin/installation.h"\n', True),
+        ("assets/a.cpp", '#include "provision/nextyear.h"\n', False),
     ]
     failed = 0
     for rel, text, should_fail in cases:

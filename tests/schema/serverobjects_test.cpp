@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <thread>
 
-#include "admin/schemaapplier.h"
+#include "provision/schemaapplier.h"
 #include "fb/statement.h"
 #include "support/fbenv.h"
 #include "support/installfixture.h"
@@ -40,7 +40,7 @@ TEST(Schema, AppliedVersionIsTheLatestAndReapplyingChangesNothing)
 {
     test::TestInstallation t;
     auto work = t.attachWork();
-    EXPECT_EQ(admin::schemaVersion(work), admin::latestSchemaVersion(admin::DatabaseKind::Work));
+    EXPECT_EQ(provision::schemaVersion(work), provision::latestSchemaVersion(provision::DatabaseKind::Work));
     t.inst->upgrade();  // nothing pending: must not fail or repeat scripts
     auto tr = work.start(fb::TxMode::Read);
     EXPECT_EQ(count(tr, "SELECT COUNT(*) FROM VRSTADOK WHERE VRDOK IN (200, 202, 203, 204, 208, 209, 210)"), 7);

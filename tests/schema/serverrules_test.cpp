@@ -3,7 +3,7 @@
 #include <QRandomGenerator>
 
 #include "admin/installation.h"
-#include "admin/schemaapplier.h"
+#include "provision/schemaapplier.h"
 #include "db/serverrefusal.h"
 #include "fb/error.h"
 #include "fb/statement.h"
@@ -52,9 +52,9 @@ protected:
     {
         t = std::make_unique<test::TestInstallation>(true);
         ana.account = randomAccount("R");
-        ana.role = admin::kPersonRoleName;
+        ana.role = provision::kPersonRoleName;
         boss.account = randomAccount("Q");
-        boss.role = admin::kAdminRoleName;
+        boss.role = provision::kAdminRoleName;
         t->inst->addPerson(admin::Person{kAna, "Ana Anic", ana.account, "ANA", "ana123", "", "", 0});
         t->inst->addPerson(admin::Person{kAdmin, "Branko Sef", boss.account, "SEF", "sef123", "", "", 0});
         t->inst->makeAdministrator(kAdmin);
@@ -175,4 +175,21 @@ TEST_F(ServerRules, ThePersonStillDoesTheOwnWorkAndTheHistoryIsWritten)
     const auto n = fb::selectValue(tr, "SELECT COUNT(*) FROM ISTORIJA WHERE ZAP_USER = :U AND BRDOK IN (9001, 9002)",
                                    {{"U", ana.account}});
     EXPECT_GE(fb::toInt(*n).value_or(0), 2);
+}
+
+TEST_F(ServerRules, AdministratorsAndPersonsKeepTheirRolesInADatabaseAddedLater)
+{
+    const admin::AliasInfo next = t->inst->addCompany("Sledeca godina", 2027);
+    for (const Session* s : {&ana, &boss}) {
+        SCOPED_TRACE(s->account);
+        fb::ConnectParams p;
+        p.database = next.connection;
+        p.user = s->account;
+        p.password = platform::deriveDbPassword(s->account, t->inst->secret(platform::SecretStore::kInstallationSecret));
+        p.role = s->role;
+        auto att = fb::Attachment::attach(p);
+        auto tr = att.start(fb::TxMode::Read);
+        const auto role = fb::selectValue(tr, "SELECT TRIM(CURRENT_ROLE) FROM RDB$DATABASE");
+        EXPECT_EQ(fb::toText(*role).value_or(""), s->role);
+    }
 }

@@ -323,6 +323,10 @@ NewYearSummary carryIntoNewYear(fb::Attachment& previous, fb::Attachment& next, 
         }
         summary.tables.push_back(table);
     }
+    // Copying partners and document kinds (over the new database's seed
+    // kinds) fires their history triggers: the new year starts with no
+    // history of rows nobody changed.
+    fb::Statement(to, "DELETE FROM ISTORIJA WHERE VRDOK IN (-1, -7)").execute();
     fb::Statement(to, "UPDATE PARAMETRI SET VREDNOST = :V WHERE NAZIV = 'godina'")
         .set("V", std::to_string(year))
         .execute();

@@ -6,7 +6,7 @@
 
 #include "fb/attachment.h"
 
-namespace os::admin {
+namespace os::provision {
 
 enum class DatabaseKind { Config, Work };
 
@@ -38,4 +38,4 @@ void applySchema(fb::Attachment& att, DatabaseKind kind, const std::function<voi
 // writes it). Every procedure, function, sequence and exception to both.
 void grantRoles(fb::Attachment& att, DatabaseKind kind);
 
-}  // namespace os::admin
+}  // namespace os::provision

@@ -1,4 +1,4 @@
-#include "admin/schemaapplier.h"
+#include "provision/schemaapplier.h"
 
 #include <set>
 
@@ -18,7 +18,7 @@ static void initSchemaResources()
     Q_INIT_RESOURCE(schema);
 }
 
-namespace os::admin {
+namespace os::provision {
 
 namespace {
 
@@ -203,4 +203,4 @@ void grantRoles(fb::Attachment& att, DatabaseKind kind)
         att.executeImmediate(g, fb::TxMode::Write);
 }
 
-}  // namespace os::admin
+}  // namespace os::provision
