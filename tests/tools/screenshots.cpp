@@ -3,7 +3,11 @@
 // waiting for it, lets it paint and saves it as a PNG. Run under a display
 // (scripts/screenshots.sh uses Xvfb).
 //
-//   os_screenshots [--out DIR] [--admin PATH-TO-os-admin]
+//   os_screenshots [--out DIR] [--admin PATH-TO-os-admin] [--client PATH-TO-osnovna-sredstva]
+//
+// Then it starts the client on the demo twice and checks that SIGTERM ends
+// it within 5 s with exit status 0: with the login dialog open, and with
+// the main window open.
 
 #include <QComboBox>
 #include <QDateEdit>
@@ -19,6 +23,8 @@
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QWidget>
+
+#include <signal.h>
 
 #include <cstdio>
 #include <filesystem>
@@ -36,6 +42,7 @@
 #include "assets/osedit.h"
 #include "assets/osnovsred.h"
 #include "db/datamodule.h"
+#include "platform/secrets.h"
 #include "platform/settings.h"
 #include "platform/settingsworkstation.h"
 #include "fb/statement.h"
@@ -44,6 +51,7 @@
 #include "reports/reportpreviewwindow.h"
 #include "registers/ppedit.h"
 #include "registers/registerwindows.h"
+#include "registers/vrdokedit.h"
 #include "reports/windows/reportwindows.h"
 #include "reports/windows/stampadok.h"
 #include "shell/loginflow.h"
@@ -104,18 +112,66 @@ int fail(const char* what, const QString& detail = {})
     return 1;
 }
 
+// Starts the client on the demo on this display, sends SIGTERM once the
+// window has had time to show, and answers whether it ended within 5 s with
+// exit status 0. With autoLogon the workstation logs the administrator in,
+// so the main window is open; without, the login dialog is.
+bool endsOnSigterm(const QString& client, const QString& demo, const QString& settingsDir, bool autoLogon,
+                   int showMs)
+{
+    QDir().mkpath(settingsDir);
+    const auto location = os::platform::SettingsLocation::inFolder(settingsDir);
+    os::platform::Settings(location).setValue(os::platform::SettingsScope::Machine, os::platform::kTarvoKey,
+                                              QStringLiteral("AutoLogon"), autoLogon ? 1 : 0);
+    if (autoLogon) {
+        auto secrets = os::platform::SecretStore::load(location.secretsFile.toStdString());
+        secrets.set("autologon_password", kPassword.toLower().toStdString());
+        secrets.save(location.secretsFile.toStdString());
+    }
+    QProcess p;
+    auto env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("OS_SETTINGS_DIR"), settingsDir);
+    p.setProcessEnvironment(env);
+    p.setProcessChannelMode(QProcess::MergedChannels);
+    QStringList args{QStringLiteral("--installation"), demo};
+    if (autoLogon)
+        args << QStringLiteral("autologon");
+    p.start(client, args);
+    if (!p.waitForStarted(10000))
+        return false;
+    settle(showMs);
+    if (p.state() != QProcess::Running) {
+        std::fprintf(stderr, "%s", p.readAll().constData());
+        return false;
+    }
+    QElapsedTimer t;
+    t.start();
+    ::kill(static_cast<pid_t>(p.processId()), SIGTERM);
+    const bool ended = p.waitForFinished(5000);
+    const qint64 took = t.elapsed();
+    if (!ended)
+        p.kill(), p.waitForFinished(5000);
+    std::printf("SIGTERM with the %s open: %s in %lld ms, exit status %d\n",
+                autoLogon ? "main window" : "login dialog", ended ? "ended" : "still running",
+                static_cast<long long>(took), ended ? p.exitCode() : -1);
+    return ended && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
 {
     QString out = QStringLiteral("docs");
     QString admin = QStringLiteral(OS_ADMIN_EXE);
+    QString client = QStringLiteral(OS_CLIENT_EXE);
     for (int i = 1; i + 1 < argc; i += 2) {
         const QString a = QString::fromLocal8Bit(argv[i]);
         if (a == QLatin1String("--out"))
             out = QString::fromLocal8Bit(argv[i + 1]);
         else if (a == QLatin1String("--admin"))
             admin = QString::fromLocal8Bit(argv[i + 1]);
+        else if (a == QLatin1String("--client"))
+            client = QString::fromLocal8Bit(argv[i + 1]);
     }
 
     QTemporaryDir tmp;
@@ -192,6 +248,13 @@ int main(int argc, char** argv)
              // A supplier of the demo, on its general page.
              auto* w = new os::registers::TfrmPPEdit();
              w->ShowSingleRecord(QStringLiteral("PPID"), {os::fb::Value{std::int64_t{1}}}, 0);
+             return w;
+         }},
+        {"document-kind.png",
+         [] {
+             // The book depreciation kind, on its general page.
+             auto* w = new os::registers::TfrmVrDokEdit();
+             w->ShowSingleRecord(QStringLiteral("VRDOK"), {os::fb::Value{std::int64_t{208}}}, 0);
              return w;
          }},
         {"asset-card.png",
@@ -292,5 +355,10 @@ int main(int argc, char** argv)
         settle(100);
     }
     dm.disconnectAll();
+    // The client ends on SIGTERM on a real display too.
+    if (!endsOnSigterm(client, demo, tmp.filePath(QStringLiteral("client-login")), false, 10000))
+        failed += fail("the client did not end on SIGTERM with the login dialog open");
+    if (!endsOnSigterm(client, demo, tmp.filePath(QStringLiteral("client-main")), true, 15000))
+        failed += fail("the client did not end on SIGTERM with the main window open");
     return failed == 0 ? 0 : 1;
 }
