@@ -10,6 +10,11 @@
 
 #include "db/datasetsql.h"
 #include "db/field.h"
+#include <QPlainTextEdit>
+
+#include "assets/osdockinds.h"
+#include "registers/komentaredit.h"
+#include "registers/registerwindows.h"
 #include "registers/statusdokedit.h"
 #include "registers/vrdokedit.h"
 
@@ -147,6 +152,42 @@ TEST_F(VrDokWindowTest, AnAssetKindShowsOnlyTheDateChecksAndDuplicateItems)
     EXPECT_TRUE(w->chkIzmenaMenjaDatum->isEnabled());
     EXPECT_TRUE(w->cobDupliranjeStavki->isEnabled());
     w->close();
+}
+
+TEST_F(VrDokWindowTest, TheDocumentWindowOpensItsKindAndItsComment)
+{
+    registers::registerRegisterWindows();
+    exec("INSERT INTO OSDOK (VRDOK, BRDOK, DATUM, ZAPID, FLAG) VALUES (208, 1, '2026-06-30', 1, 0)");
+    exec("INSERT INTO KOMENTARI (VRDOK, BRDOK, KOMENTAR) VALUES (208, 1, 'Polugodisnja amortizacija')");
+    assets::TfrmDocAmort document;
+    document.Prepare(208, 1);
+    EXPECT_TRUE(document.mnuPrikaziVrstu->isVisible());
+    EXPECT_TRUE(document.btnKomentar->isVisible());
+    EXPECT_TRUE(document.btnKomentar->isChecked());
+    EXPECT_EQ(document.btnKomentar->toolTip(), QStringLiteral("Dokument ima komentar"));
+    EXPECT_FALSE(document.btnIntKomentar->isChecked());
+
+    document.ShowKindWindow();
+    auto* kind = document.findChild<TfrmVrDokEdit*>();
+    ASSERT_NE(kind, nullptr);
+    EXPECT_EQ(kind->kind(), 208);
+    document.ShowKindWindow();  // the same window again
+    EXPECT_EQ(document.findChildren<TfrmVrDokEdit*>().size(), 1);
+
+    document.btnIntKomentar->trigger();
+    auto* comment = document.findChild<registers::TfrmKomentarEdit*>();
+    ASSERT_NE(comment, nullptr);
+    EXPECT_EQ(comment->PageControl->currentIndex(), 1);
+    EXPECT_EQ(comment->memKomentar->toPlainText(), QStringLiteral("Polugodisnja amortizacija"));
+    comment->memIntKomentar->setPlainText(QStringLiteral("Proveriti grupu III"));
+    leaveAnswer = forms::SaveAnswer::Yes;
+    comment->close();
+    EXPECT_EQ(value("SELECT INTKOMENTAR FROM KOMENTARI WHERE VRDOK = 208 AND BRDOK = 1"), "Proveriti grupu III")
+        << qPrintable(user.all());
+    // Closing the comment window refreshed the document's buttons.
+    EXPECT_TRUE(document.btnIntKomentar->isChecked());
+    kind->close();
+    document.close();
 }
 
 }  // namespace

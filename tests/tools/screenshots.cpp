@@ -19,6 +19,7 @@
 #include <QFileInfo>
 #include <QPixmap>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -112,6 +113,15 @@ int fail(const char* what, const QString& detail = {})
     return 1;
 }
 
+// The names of the windows on this display.
+QString windowNames()
+{
+    QProcess p;
+    p.start(QStringLiteral("xwininfo"), {QStringLiteral("-root"), QStringLiteral("-tree")});
+    p.waitForFinished(10000);
+    return QString::fromLocal8Bit(p.readAllStandardOutput());
+}
+
 // Starts the client on the demo on this display, sends SIGTERM once the
 // window has had time to show, and answers whether it ended within 5 s with
 // exit status 0. With autoLogon the workstation logs the administrator in,
@@ -142,6 +152,16 @@ bool endsOnSigterm(const QString& client, const QString& demo, const QString& se
     settle(showMs);
     if (p.state() != QProcess::Running) {
         std::fprintf(stderr, "%s", p.readAll().constData());
+        return false;
+    }
+    // The window the run is about is the one open.
+    const QString names = windowNames();
+    const bool loginOpen = names.contains(QStringLiteral("prijava korisnika"));
+    const bool mainOpen = names.contains(QRegularExpression(QStringLiteral(" - Osnovna sredstva - \\d{4} - ")));
+    if (autoLogon ? (!mainOpen || loginOpen) : !loginOpen) {
+        std::fprintf(stderr, "os_screenshots: the expected window is not open:\n%s\n", qPrintable(names));
+        p.kill();
+        p.waitForFinished(5000);
         return false;
     }
     QElapsedTimer t;
