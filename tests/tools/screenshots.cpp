@@ -22,6 +22,7 @@
 #include <QRegularExpression>
 #include <QSettings>
 #include <QTemporaryDir>
+#include <QTemporaryFile>
 #include <QTimer>
 #include <QWidget>
 
@@ -113,13 +114,35 @@ int fail(const char* what, const QString& detail = {})
     return 1;
 }
 
-// The names of the windows on this display.
-QString windowNames()
+// Whether a window whose name matches is shown on this display.
+bool windowShown(const QRegularExpression& name)
 {
-    QProcess p;
-    p.start(QStringLiteral("xwininfo"), {QStringLiteral("-root"), QStringLiteral("-tree")});
-    p.waitForFinished(10000);
-    return QString::fromLocal8Bit(p.readAllStandardOutput());
+    auto run = [](const QStringList& args) {
+        QProcess p;
+        p.start(QStringLiteral("xwininfo"), args);
+        p.waitForFinished(10000);
+        return QString::fromLocal8Bit(p.readAllStandardOutput());
+    };
+    const QRegularExpression line(QStringLiteral("^\\s*(0x[0-9a-f]+) \"([^\"]*)\""),
+                                  QRegularExpression::MultilineOption);
+    for (auto it = line.globalMatch(run({QStringLiteral("-root"), QStringLiteral("-tree")})); it.hasNext();) {
+        const auto m = it.next();
+        if (m.captured(2).contains(name) &&
+            run({QStringLiteral("-id"), m.captured(1)}).contains(QStringLiteral("Map State: IsViewable")))
+            return true;
+    }
+    return false;
+}
+
+// A picture of the whole display, kept for a look at what went wrong.
+void keepScreen()
+{
+    QTemporaryFile file(QDir::tempPath() + QStringLiteral("/os_screenshots-XXXXXX.png"));
+    file.setAutoRemove(false);
+    if (!file.open())
+        return;
+    QProcess::execute(QStringLiteral("import"), {QStringLiteral("-window"), QStringLiteral("root"), file.fileName()});
+    std::fprintf(stderr, "os_screenshots: the display is in %s\n", qPrintable(file.fileName()));
 }
 
 // Starts the client on the demo on this display, sends SIGTERM once the
@@ -155,11 +178,12 @@ bool endsOnSigterm(const QString& client, const QString& demo, const QString& se
         return false;
     }
     // The window the run is about is the one open.
-    const QString names = windowNames();
-    const bool loginOpen = names.contains(QStringLiteral("prijava korisnika"));
-    const bool mainOpen = names.contains(QRegularExpression(QStringLiteral(" - Osnovna sredstva - \\d{4} - ")));
+    const bool loginOpen = windowShown(QRegularExpression(QStringLiteral("rijava korisnika")));
+    const bool mainOpen = windowShown(QRegularExpression(QStringLiteral(" - Osnovna sredstva - \\d{4} - ")));
     if (autoLogon ? (!mainOpen || loginOpen) : !loginOpen) {
-        std::fprintf(stderr, "os_screenshots: the expected window is not open:\n%s\n", qPrintable(names));
+        std::fprintf(stderr, "os_screenshots: the %s is not open\n", autoLogon ? "main window" : "login dialog");
+        std::fprintf(stderr, "%s", p.readAll().constData());
+        keepScreen();
         p.kill();
         p.waitForFinished(5000);
         return false;
@@ -373,6 +397,18 @@ int main(int argc, char** argv)
             failed += fail("no preview of the depreciation document");
         w.close();
         settle(100);
+    }
+    // The workstation's automatic login takes the administrator's login of
+    // the maker's autologon module (24), as an administrator sets it up.
+    try {
+        os::fb::Transaction tr(dm.connections().config().attachment(), os::fb::TxMode::Write);
+        os::fb::Statement(tr, "INSERT INTO ZAPMODUL (MODULID, ZAPID, USERNAME, LOZINKA) "
+                              "SELECT 24, ZAPID, USERNAME, LOZINKA FROM ZAPMODUL WHERE MODULID = 2 AND ZAPID = 0 "
+                              "AND NOT EXISTS (SELECT 1 FROM ZAPMODUL WHERE MODULID = 24 AND ZAPID = 0)")
+            .execute();
+        tr.commit();
+    } catch (const std::exception& e) {
+        failed += fail("no automatic login:", QString::fromUtf8(e.what()));
     }
     dm.disconnectAll();
     // The client ends on SIGTERM on a real display too.
