@@ -2,6 +2,10 @@
    accounts. What a person must write here, and may not write directly, goes
    through these procedures. */
 
+/* A server account is the installation's prefix + the login name: up to
+   the server's 31 characters. */
+ALTER TABLE ZAPOSLENI ALTER COLUMN KORISNIK TYPE VARCHAR(31);
+
 CREATE EXCEPTION OS_ODBIJENO 'Trazena akcija vam nije dozvoljena!';
 CREATE EXCEPTION OS_DOGADJAJ 'Nepoznat dogadjaj!';
 
