@@ -249,6 +249,11 @@ std::optional<Refusal> LoginCore::openSession()
             db_.work().setCredentials(c);
             db_.connectWork();
         }
+    } catch (const fb::Error& e) {
+        logFault("radna baza", e);
+        // The account refused (SQLSTATE class 28) is a matter of rights;
+        // anything else means the database cannot be reached.
+        return e.sqlState().rfind("28", 0) == 0 ? Refusal::NoDatabaseRights : Refusal::WrongDatabase;
     } catch (const std::exception& e) {
         logFault("radna baza", e);
         return Refusal::NoDatabaseRights;

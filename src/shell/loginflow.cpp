@@ -517,9 +517,13 @@ LoginFlow::Answer LoginFlow::submit(const QString& userTyped, const QString& pas
                 return cancel(QStringLiteral("Lozinka nije promenjena: ") + QString::fromUtf8(e.what()));
             }
         }
-        // The person's own server account on the working database.
-        if (const auto r = core_.openSession())
+        // The person's own server account on the working database; one
+        // that cannot be reached is a counted attempt, as on an embedded one.
+        if (const auto r = core_.openSession()) {
+            if (*r == login::Refusal::WrongDatabase)
+                return refuse(*r);
             return cancel(QString::fromStdString(login::message(*r)));
+        }
         dm_.openLookup(db::Lookup::Firma);
     }
 

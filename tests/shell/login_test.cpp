@@ -124,10 +124,10 @@ TEST_F(ShellServer, AnUnreachableDatabaseIsACountedAttempt)
     onConfig("INSERT INTO ALIAS (ID, IME, STAZA) VALUES (900, 'Nema baze', '" + host + ":/nema/nigde.fdb')");
     rememberAliases();
     client.flow->prepare();
-    const int missing = client.flow->aliasIndex("Nema baze");
-    ASSERT_GE(missing, 0);
+    ASSERT_GE(client.flow->aliasIndex("Nema baze"), 0);
     for (Outcome expected : {Outcome::Refused, Outcome::Refused, Outcome::Cancelled}) {
-        const auto a = client.flow->submit("ana", "ana123", missing);
+        // The list is read anew at each OK: the dialog's index follows it.
+        const auto a = client.flow->submit("ana", "ana123", client.flow->aliasIndex("Nema baze"));
         EXPECT_EQ(a.outcome, expected);
         EXPECT_EQ(a.focus, Focus::Alias);
         EXPECT_EQ(user.last(), "Pogresna FIB baza podataka!");
