@@ -8,6 +8,8 @@ namespace os::db {
 
 // The role every person's server account works under.
 inline constexpr const char* kPersonRole = "SVA_PRAVA";
+// The role of the persons who administer users and rights.
+inline constexpr const char* kAdminRole = "OS_ADMIN";
 
 // The account a person works under on a working database: the
 // administrator's own for "SYSDBA", otherwise the person's server account

@@ -14,6 +14,7 @@
 #include "platform/settingsworkstation.h"
 #include "base/interaction.h"
 #include "fb/statement.h"
+#include "login/accounts.h"
 
 namespace os::shell {
 
@@ -54,11 +55,16 @@ TIzmLoz::TIzmLoz(db::DbContext& cx, int userId, int module, QWidget* parent)
         st.open();
         if (st.fetch())
             stored_ = st.getText("LOZINKA").value_or("");
-        const auto secrets = platform::SecretStore::load(platform::secretsFileFor(platform::readServerName()));
-        if (const auto initial = secrets.get(platform::SecretStore::kInitialUserPassword); initial && !initial->empty())
+        // On a server the first login already asked for the change, and
+        // the workstation knows no initial password.
+        std::optional<std::string> initial;
+        if (!cx_.login.ownServerAccount)
+            initial = platform::SecretStore::load(platform::secretsFileFor(platform::readServerName()))
+                          .get(platform::SecretStore::kInitialUserPassword);
+        if (initial && !initial->empty())
             initial_ = platform::verifyPassword(*initial, stored_);
         if (initial_) {
-            edtOld_->setText(QString::fromStdString(*secrets.get(platform::SecretStore::kInitialUserPassword)));
+            edtOld_->setText(QString::fromStdString(*initial));
             edtOld_->setEnabled(false);
             edtNew_->setFocus();
         }
@@ -89,6 +95,40 @@ bool TIzmLoz::btnOKClick()
     if (typedNew.isEmpty()) {
         ui.message(MessageKind::Error, kNewRequired);
         return false;
+    }
+    if (cx_.login.ownServerAccount) {
+        // The server keeps the password: the old one must open the
+        // person's own account, the new one is set by the person there.
+        db::Connection& config = cx_.db.config();
+        bool oldOpens = false;
+        try {
+            fb::ConnectParams p;
+            p.database = config.database();
+            p.user = config.credentials().user;
+            p.password = edtOld_->text().trimmed().toStdString();
+            fb::Attachment::attach(p).detach();
+            oldOpens = true;
+        } catch (const std::exception&) {
+        }
+        if (!oldOpens) {
+            ui.message(MessageKind::Error, kOldWrong);
+            return false;
+        }
+        if (typedNew != edtConfirm_->text().trimmed()) {
+            ui.message(MessageKind::Error, kNotConfirmed);
+            return false;
+        }
+        try {
+            login::changeOwnPassword(config.attachment(), typedNew.toStdString());
+        } catch (const std::exception& e) {
+            qWarning().noquote() << "Lozinka nije promenjena:" << e.what();
+            ui.message(MessageKind::Error, kFailed);
+            return false;
+        }
+        changed_ = true;
+        ui.message(MessageKind::Information, kChanged);
+        accept();
+        return true;
     }
     if (!platform::verifyPassword(edtOld_->text().toStdString(), stored_)) {
         ui.message(MessageKind::Error, kOldWrong);

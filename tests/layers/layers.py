@@ -30,7 +30,7 @@ ALLOWED = {
     "registers/core": LOW + ["updates"],
     "forms": LOW + ["reports/engine"],
     "shell": LOW + ["updates", "login", "forms", "reports/engine"],
-    "admin": LOW + ["updates"] + CORES,
+    "admin": LOW + ["updates", "login"] + CORES,
     "cli": LOW + ["updates", "login", "admin"] + CORES,
 }
 for w in WINDOWS:
