@@ -38,8 +38,12 @@ TEST_F(ShellServer, LoginPasswordChange)
         {"ana124", "nova1", "nova1", "Prethodna lozinka nije OK!", false},
         {"ana123", "nova1", "nova2", "Nova lozinka nije potvrdjena!", false},
         {"ana123", "nova1", "nova1", "Nova lozinka je uspesno promenjena!", true},
+        // The server now holds the new password: the old one is refused.
+        {"ana123", "nova2", "nova2", "Prethodna lozinka nije OK!", false},
     };
+    setAccountPassword(kAnaPassword);
     Client& client = newClient();
+    bool changed = false;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.message.toStdString());
         user.shown.clear();
@@ -51,10 +55,11 @@ TEST_F(ShellServer, LoginPasswordChange)
         dlg.confirmField()->setText(c.confirm);
         EXPECT_EQ(dlg.btnOKClick(), c.changed);
         EXPECT_EQ(user.last(), c.message);
-        const std::string stored = storedLogin(*install, kAnaId);
-        EXPECT_TRUE(platform::isPasswordHash(stored));
-        EXPECT_EQ(platform::verifyPassword("nova1", stored), c.changed);
-        EXPECT_EQ(platform::verifyPassword("ana123", stored), !c.changed);
+        changed = changed || c.changed;
+        // The server judges the password; the hash of the initial one is gone.
+        EXPECT_EQ(storedLogin(*install, kAnaId) == "server", changed);
+        EXPECT_EQ(serverAccepts("nova1"), changed);
+        EXPECT_EQ(serverAccepts("ana123"), !changed);
     }
 }
 
@@ -62,6 +67,7 @@ TEST_F(ShellServer, TheInitialPasswordMustBeReplaced)
 {
     const std::string initial = install->inst->secret(platform::SecretStore::kInitialUserPassword);
     install->inst->setLoginPassword(kAnaId, initial);
+    setAccountPassword(initial);
     Client& client = newClient();
     shell::TIzmLoz dlg(client.dm->context(), kAnaId, 2);
     ASSERT_TRUE(dlg.initialPassword());
@@ -74,7 +80,8 @@ TEST_F(ShellServer, TheInitialPasswordMustBeReplaced)
     dlg.newField()->setText("moja1");
     dlg.confirmField()->setText("moja1");
     EXPECT_TRUE(dlg.btnOKClick());
-    EXPECT_TRUE(platform::verifyPassword("moja1", storedLogin(*install, kAnaId)));
+    EXPECT_TRUE(serverAccepts("moja1"));
+    EXPECT_FALSE(serverAccepts(initial));
 }
 
 TEST_F(ShellServer, StoredPasswordChange)
