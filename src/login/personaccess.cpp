@@ -1,5 +1,6 @@
 #include "login/personaccess.h"
 
+#include <QRandomGenerator>
 #include <QString>
 
 #include "fb/statement.h"
@@ -115,6 +116,20 @@ void resetPassword(fb::Attachment& config, bool server, int zapid, int module, c
         createAccount(config, p.account, password, zapid);
     }
     tr.commit();
+}
+
+std::string newSignature(fb::Transaction& config, int tries)
+{
+    QRandomGenerator* random = QRandomGenerator::system();
+    for (int t = 0; t < tries; ++t) {
+        std::string text;
+        for (int k = 0; k < 12; ++k)
+            text += static_cast<char>('0' + random->bounded(10));
+        const auto used = fb::selectValue(config, "SELECT COUNT(*) FROM ZAPOSLENI WHERE EL_POTPIS = :S", {{"S", text}});
+        if (!used || fb::toInt(*used).value_or(0) == 0)
+            return text;
+    }
+    return {};
 }
 
 void endSessions(fb::Attachment& db, const std::string& account)

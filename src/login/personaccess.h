@@ -4,6 +4,7 @@
 #include <string>
 
 #include "fb/attachment.h"
+#include "fb/transaction.h"
 
 namespace os::login {
 
@@ -44,6 +45,10 @@ std::string disableAccess(fb::Attachment& config, bool server, int zapid, int mo
 // person must change it at the next login) and, on a server, given to the
 // account, which is enabled again.
 void resetPassword(fb::Attachment& config, bool server, int zapid, int module, const std::string& password);
+
+// A new electronic signature: twelve digits from the system's secure random
+// source that no person has yet; empty when each of `tries` met a used one.
+std::string newSignature(fb::Transaction& config, int tries = 10);
 
 // Ends every attachment of the account to the database `db` is attached to.
 void endSessions(fb::Attachment& db, const std::string& account);

@@ -55,7 +55,8 @@ TfrmSearchPrava::TfrmSearchPrava(QWidget* owner, int module, int holderId)
         setDataset(qryTabela);
 
     auto* panel = filterPanel();
-    auto* row = new QHBoxLayout(panel);
+    auto* row = new QHBoxLayout;
+    filterLayout()->addLayout(row);
     lblIzabrano = new QLabel(panel);
     lblIzabrano->setObjectName(QStringLiteral("lblIzabrano"));
     row->addWidget(lblIzabrano, 1);
