@@ -104,20 +104,15 @@ QString formParameterText(const char* name)
 
 namespace {
 
-void bindTo(db::Connection& conn, db::SqlDataset* ds)
+db::SqlDataset* makeDatasetOn(db::Connection& conn, QObject* parent)
 {
+    auto* ds = new db::SqlDataset(conn.attachment(), parent);
     ds->setReadTransaction(&conn.read());
     ds->setWriteRunner([&conn](const std::function<void(fb::Transaction&)>& change) {
         db::WriteScope scope(conn);
         change(scope.transaction());
         scope.commit();
     });
-}
-
-db::SqlDataset* makeDatasetOn(db::Connection& conn, QObject* parent)
-{
-    auto* ds = new db::SqlDataset(conn.attachment(), parent);
-    bindTo(conn, ds);
     return ds;
 }
 
@@ -137,13 +132,6 @@ db::SqlDataset* makeConfigDataset(QObject* parent)
     if (!cx || !cx->db.config().connected())
         return nullptr;
     return makeDatasetOn(cx->db.config(), parent);
-}
-
-void useConfigDatabase(db::SqlDataset* dataset)
-{
-    auto* cx = formContext();
-    if (dataset && cx && cx->db.config().connected())
-        bindTo(cx->db.config(), dataset);
 }
 
 QString programFolder()

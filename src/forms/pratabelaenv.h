@@ -53,9 +53,6 @@ QString formParameterText(const char* name);
 db::SqlDataset* makeWorkDataset(QObject* parent);
 // The same on the configuration database.
 db::SqlDataset* makeConfigDataset(QObject* parent);
-// Points a dataset made for the working database at the configuration
-// database (reads and writes); nothing without a connected one.
-void useConfigDatabase(db::SqlDataset* dataset);
 
 // The program's folder (filters and other per-workstation files live below it).
 QString programFolder();
