@@ -27,6 +27,7 @@
 #include "forms/infoform.h"
 #include "registers/registerwindows.h"
 #include "audit/istizm.h"
+#include "people/peoplewindows.h"
 #include "reports/windows/custreport.h"
 #include "reports/windows/stampadok.h"
 #include "shell/logininstall.h"
@@ -138,6 +139,7 @@ int main(int argc, char** argv)
     os::reports::registerDocumentPrintWindows();
     os::reports::registerCustReportWindow();
     os::audit::registerAuditWindows();
+    os::people::registerPeopleWindows();
     os::db::DataModule dm;
     dm.context().httpGet = [](const std::string& url, std::chrono::milliseconds timeout) {
         const os::updates::WebResponse r =

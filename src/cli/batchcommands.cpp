@@ -63,6 +63,8 @@ std::optional<std::string> option(const BatchArgs& a, const std::string& name)
     return it == a.options.end() ? std::nullopt : std::optional<std::string>(it->second);
 }
 
+}  // namespace
+
 std::string required(const BatchArgs& a, const std::string& name)
 {
     auto v = option(a, name);
@@ -83,6 +85,9 @@ std::int64_t wholeNumber(const std::string& text, const std::string& what)
         throw BatchUsageError("Vrednost " + what + " nije ceo broj: " + text);
     }
 }
+
+namespace {
+
 
 DocRef documentRef(const BatchArgs& a)
 {

@@ -12,6 +12,7 @@
 
 #include "cli/servicecommands.h"
 #include "cli/batchcommands.h"
+#include "cli/personcommands.h"
 #include "admin/demodata.h"
 #include "admin/installation.h"
 #include "cli/optionnames.h"
@@ -290,12 +291,14 @@ int main(int argc, char** argv)
             return cmdAdministrator(a);
         if (isBatchCommand(a.command))
             return runBatchCommand(BatchArgs{a.command, a.positional, a.options}, say);
+        if (a.command == "person")
+            return runPersonCommand(BatchArgs{a.command, a.positional, a.options}, say);
         if (isBackupServiceCommand(a.command))
             return runBackupServiceCommand(a.command, a.positional, a.options, say);
         if (isVersionServerCommand(a.command))
             return runVersionServerCommand(a.command, a.positional, a.options, say);
         if (a.command == "--help" || a.command == "help") {
-            std::cout << kUsage << kBatchUsage << kReportUsage << kBackupServiceUsage << kVersionServerUsage;
+            std::cout << kUsage << kBatchUsage << kPersonUsage << kReportUsage << kBackupServiceUsage << kVersionServerUsage;
             return 0;
         }
         throw UsageError("Nepoznata komanda: " + a.command);

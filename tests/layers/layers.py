@@ -13,7 +13,7 @@ import tempfile
 
 LOW = ["fb", "base", "platform", "db"]
 CORES = ["assets/core", "registers/core", "reports/engine", "reports/export", "reports/core"]
-WINDOWS = ["assets", "reports", "reports/windows", "registers", "audit"]
+WINDOWS = ["assets", "reports", "reports/windows", "registers", "audit", "people"]
 
 # What each folder may include besides itself.
 ALLOWED = {

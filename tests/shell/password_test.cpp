@@ -38,10 +38,13 @@ TEST_F(ShellServer, LoginPasswordChange)
         {"ana124", "nova1", "nova1", "Prethodna lozinka nije OK!", false},
         {"ana123", "nova1", "nova2", "Nova lozinka nije potvrdjena!", false},
         {"ana123", "nova1", "nova1", "Nova lozinka je uspesno promenjena!", true},
+        // The server now holds the new password: the old one is refused.
+        {"ana123", "nova2", "nova2", "Prethodna lozinka nije OK!", false},
     };
     Client& client = newClient();
     ASSERT_EQ(client.flow->submit("ana", "ana123", workAlias(client)).outcome, shell::LoginFlow::Outcome::Accepted)
         << user.last().toStdString();
+    bool changed = false;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.message.toStdString());
         user.shown.clear();
@@ -53,13 +56,10 @@ TEST_F(ShellServer, LoginPasswordChange)
         dlg.confirmField()->setText(c.confirm);
         EXPECT_EQ(dlg.btnOKClick(), c.changed);
         EXPECT_EQ(user.last(), c.message);
-    }
-    // The server keeps the new password: the old one no longer opens.
-    for (const auto& [password, opens] : {std::pair{"nova1", true}, std::pair{"ana123", false}}) {
-        SCOPED_TRACE(password);
-        Client& next = newClient();
-        EXPECT_EQ(next.flow->submit("ana", password, workAlias(next)).outcome == shell::LoginFlow::Outcome::Accepted,
-                  opens);
+        changed = changed || c.changed;
+        // The server judges the password.
+        EXPECT_EQ(serverAccepts("nova1"), changed);
+        EXPECT_EQ(serverAccepts("ana123"), !changed);
     }
 }
 

@@ -17,7 +17,9 @@
 #include "platform/settings.h"
 #include "platform/settingsworkstation.h"
 #include "base/interaction.h"
+#include "fb/error.h"
 #include "fb/statement.h"
+#include "login/accounts.h"
 #include "shell/loginflow.h"
 #include "support/fbenv.h"
 #include "support/installfixture.h"
@@ -135,6 +137,28 @@ protected:
     {
         auto att = install->attachConfig();
         att.executeImmediate(sql, fb::TxMode::Write);
+    }
+
+    // The server account of the person takes this password, as an
+    // administrator's enabling gives it.
+    void setAccountPassword(const std::string& password)
+    {
+        auto att = install->attachConfig();
+        login::setAccountPassword(att, account, password);
+    }
+    // Whether the server lets the account in with the password.
+    bool serverAccepts(const std::string& password) const
+    {
+        fb::ConnectParams p;
+        p.database = install->inst->configConnection();
+        p.user = account;
+        p.password = password;
+        try {
+            fb::Attachment::attach(p);
+            return true;
+        } catch (const fb::Error&) {
+            return false;
+        }
     }
 
     TempDir settingsDir{"ostest-shell-settings"};
