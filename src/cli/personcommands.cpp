@@ -91,7 +91,7 @@ int cmdAdd(const BatchArgs& a, const std::function<void(const std::string&)>& sa
     if (!inst.embedded()) {
         // Checked before the person is written: another's account is not touched.
         auto config = inst.attachConfig();
-        const std::string account = QString::fromStdString(p.account).trimmed().toUpper().toStdString();
+        const std::string account = inst.accountOf(p.account);
         if (const auto owner = login::accountPerson(config, account); owner && *owner != id)
             throw admin::AdminError("Korisnicko ime : " + account + " vec pripada drugom korisniku!");
     }
@@ -99,7 +99,7 @@ int cmdAdd(const BatchArgs& a, const std::function<void(const std::string&)>& sa
     refused([&] {
         auto config = inst.attachConfig();
         login::enableAccess(config, !inst.embedded(), id, kModule,
-                            inst.secret(platform::SecretStore::kInitialUserPassword));
+                            inst.secret(platform::SecretStore::kInitialUserPassword), inst.accountPrefix());
     });
     inst.syncAccounts();
     say("Korisnik " + std::to_string(id) + " moze da koristi program; pocetnu lozinku menja pri prvoj prijavi.");

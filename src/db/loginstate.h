@@ -29,6 +29,7 @@ struct LoginState {
     // A server installation: the person works under the own server account,
     // whose password the server keeps (not the stored hash).
     bool ownServerAccount = false;
+    std::string accountPrefix;      // of the persons' server accounts
     std::string computerName;
     int userDefaultValue = -1;      // user default of object 8, sub-object -1
     std::int64_t workLogId = -1;    // EVID_VREMENA row started at login

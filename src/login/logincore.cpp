@@ -215,6 +215,7 @@ void LoginCore::loadLoginState()
     login_.fullName = person_.fullName;
     login_.userBranch = person_.branch;
     login_.ownServerAccount = site_.server;
+    login_.accountPrefix = site_.server ? site_.accountPrefix : std::string();
     login_.computerName = platform::computerName().toStdString();
 }
 

@@ -41,9 +41,26 @@ PersonRow personRow(fb::Attachment& config, int zapid)
     return p;
 }
 
-void enableAccess(fb::Attachment& config, bool server, int zapid, int module, const std::string& initialPassword)
+void enableAccess(fb::Attachment& config, bool server, int zapid, int module, const std::string& initialPassword,
+                  const std::string& accountPrefix)
 {
-    const PersonRow p = personRow(config, zapid);
+    PersonRow p = personRow(config, zapid);
+    // The login name the person types; on a server the account is the
+    // installation's prefix + that name.
+    std::string loginName = p.account;
+    if (server && !accountPrefix.empty() && !p.account.empty() && p.account != "SYSDBA") {
+        if (p.account.rfind(accountPrefix, 0) == 0) {
+            loginName = p.account.substr(accountPrefix.size());
+        } else {
+            try {
+                p.account = accountFor(accountPrefix, loginName);
+            } catch (const std::exception&) {
+                throw AccessRefused("Neispravno korisnicko ime: " + loginName);
+            }
+        }
+        if (loginName.empty() || loginName.size() > 8)
+            throw AccessRefused("Korisnicko ime za prijavu ima od 1 do 8 znakova: " + loginName);
+    }
     if (p.account == "NO_TRIGG" || p.account == "WEBCOMM")
         throw AccessRefused("Grupi/Korisniku: " + p.name + " nije dozvoljeno koriscenje ni jednog modula!");
     if (p.account.empty())
@@ -58,11 +75,15 @@ void enableAccess(fb::Attachment& config, bool server, int zapid, int module, co
         createAccount(config, p.account, initialPassword, zapid);
     }
     auto tr = config.start(fb::TxMode::Write);
+    fb::Statement(tr, "UPDATE ZAPOSLENI SET KORISNIK = :K WHERE ZAPID = :Z")
+        .set("K", p.account)
+        .set("Z", std::int64_t{zapid})
+        .execute();
     fb::Statement(tr, "UPDATE OR INSERT INTO ZAPMODUL (MODULID, ZAPID, USERNAME, LOZINKA) "
                       "VALUES (:M, :Z, :U, :L) MATCHING (MODULID, ZAPID)")
         .set("M", std::int64_t{module})
         .set("Z", std::int64_t{zapid})
-        .set("U", p.account)
+        .set("U", loginName)
         .set("L", platform::hashPassword(initialPassword))
         .execute();
     tr.commit();

@@ -34,7 +34,11 @@ PersonRow personRow(fb::Attachment& config, int zapid);
 // initial password (a login with it forces a change) and, on a server, the
 // person's account created or enabled with that password, the person's id in
 // its tags. An account that belongs to another person is not taken over.
-void enableAccess(fb::Attachment& config, bool server, int zapid, int module, const std::string& initialPassword);
+// On a server the account is the installation's `accountPrefix` + the login
+// name: a KORISNIK typed without the prefix is the login name and becomes
+// the account's full name.
+void enableAccess(fb::Attachment& config, bool server, int zapid, int module, const std::string& initialPassword,
+                  const std::string& accountPrefix = {});
 
 // Takes the use of a program away: the login row goes; on a server the
 // account is disabled when no other program's login row remains and its

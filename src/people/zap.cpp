@@ -249,7 +249,8 @@ void TfrmZap::omoguci()
         db::DbContext& cx = context();
         {
             auto manager = userManager(cx);
-            login::enableAccess(manager, login::onServer(cx.db.config().database()), id, module_, initialPassword());
+            login::enableAccess(manager, login::onServer(cx.db.config().database()), id, module_, initialPassword(),
+                                cx.login.accountPrefix);
         }
         // A person with own rights starts from the program's defaults.
         if (qryTabela->fieldByName(QStringLiteral("PRAVA_GRUPE")).asInteger() != 1) {
