@@ -477,14 +477,17 @@ void Installation::addPerson(const Person& person)
             .set("C", std::int64_t{kCustomer})
             .execute();
         if (!login.empty()) {
-            // On a server the hash says whether the password the
-            // administrator gave is still in use (it is then changed at the
-            // login); the server checks the password itself.
+            // On a server the server checks the password; the hash is kept
+            // only of the installation's initial password, so that a login
+            // with it asks for the person's own. A password chosen for the
+            // person by a script is the person's already.
+            const bool chosen =
+                ownAccount && person.password != secret(platform::SecretStore::kInitialUserPassword);
             fb::Statement(tr, "INSERT INTO ZAPMODUL (MODULID, ZAPID, USERNAME, LOZINKA) VALUES (:M, :ID, :U, :L)")
                 .set("M", std::int64_t{kModule})
                 .set("ID", std::int64_t{person.zapid})
                 .set("U", login)
-                .set("L", platform::hashPassword(person.password))
+                .set("L", chosen ? std::string(login::kChangedOnServer) : platform::hashPassword(person.password))
                 .execute();
         }
         tr.commit();
@@ -571,7 +574,9 @@ void Installation::setLoginPassword(int zapid, const std::string& password)
     auto config = attachConfig();
     auto tr = config.start(fb::TxMode::Write);
     const auto changed = fb::Statement(tr, "UPDATE ZAPMODUL SET LOZINKA = :L WHERE ZAPID = :ID AND MODULID = :M")
-                             .set("L", platform::hashPassword(password))
+                             .set("L", embedded() || password == secret(platform::SecretStore::kInitialUserPassword)
+                                           ? platform::hashPassword(password)
+                                           : std::string(login::kChangedOnServer))
                              .set("ID", std::int64_t{zapid})
                              .set("M", std::int64_t{kModule})
                              .execute();

@@ -250,13 +250,13 @@ TEST(OsAdminBatch, CommandsObeyTheUsersRights)
 TEST(OsAdminBatch, OnAServerEachPersonWorksUnderTheirOwnAccount)
 {
     test::TestInstallation t(true);
-    t.inst->addPerson({7, "Ana Anić", "", "ANA", "ana12345", "", "", 0});
+    const std::string initial = t.inst->secret(platform::SecretStore::kInitialUserPassword);
+    t.inst->addPerson({7, "Ana Anić", "", "ANA", initial, "", "", 0});
     // A workstation's folder says where the server is and holds no secret.
     const fs::path ws = t.dir.path() / "radna-stanica";
     const CmdResult made =
         osAdmin("workstation " + quote(ws.string()) + " --installation " + quote(t.inst->dir().string()), "");
     ASSERT_EQ(made.status, 0) << made.output;
-    const std::string initial = t.inst->secret(platform::SecretStore::kInitialUserPassword);
     for (const auto& entry : fs::recursive_directory_iterator(ws)) {
         if (!entry.is_regular_file() || entry.is_symlink())
             continue;
@@ -271,7 +271,7 @@ TEST(OsAdminBatch, OnAServerEachPersonWorksUnderTheirOwnAccount)
     struct Person {
         std::string login, given, chosen;
     };
-    for (const Person& p : {Person{"ANA", "ana12345", "anin1"}, Person{"ADMIN", initial, "admin9"}}) {
+    for (const Person& p : {Person{"ANA", initial, "anin1"}, Person{"ADMIN", initial, "admin9"}}) {
         SCOPED_TRACE(p.login);
         const std::string given = "OS_USER=" + p.login + " OS_PASSWORD=" + p.given + " ";
         const std::string chosen = "OS_USER=" + p.login + " OS_PASSWORD=" + p.chosen + " ";

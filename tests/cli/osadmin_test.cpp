@@ -138,12 +138,12 @@ TEST(OsAdmin, ServerInstallationGivesEachPersonAnAccountWithTheRole)
     EXPECT_THROW(t.inst->addCompany("Zauzeto", 2027), admin::AdminError);
     EXPECT_TRUE(fs::exists(taken));
     EXPECT_EQ(t.inst->aliases().size(), 1u);
-    // The login password is stored hashed and verifies.
+    // The server keeps a password chosen for the person: no hash of it is
+    // stored where every person may read it.
     auto config = t.attachConfig();
     auto tr = config.start(fb::TxMode::Read);
     const auto stored = fb::toText(*fb::selectValue(tr, "SELECT LOZINKA FROM ZAPMODUL WHERE ZAPID = 7"));
-    EXPECT_TRUE(platform::verifyPassword("ana12345", *stored));
-    EXPECT_FALSE(platform::verifyPassword("ana1234", *stored));
+    EXPECT_EQ(stored.value_or(""), "server");
 }
 
 TEST(OsAdmin, DemoInstallationIsReportedAndBacksUpWithTheSameRows)

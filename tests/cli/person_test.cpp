@@ -26,7 +26,8 @@ protected:
     void SetUp() override
     {
         install.inst->setLoginPassword(0, "admin123");
-        account = "OP" + std::to_string(QRandomGenerator::global()->bounded(100000, 999999));
+        login = "OP" + std::to_string(QRandomGenerator::global()->bounded(100000, 999999));
+        account = install.inst->accountOf(login);
     }
 
     CmdResult osAdmin(const std::string& args, const std::string& env = "OS_USER=ADMIN OS_PASSWORD=admin123 ")
@@ -57,12 +58,13 @@ protected:
     std::string initial() const { return install.inst->secret(platform::SecretStore::kInitialUserPassword); }
 
     test::TestInstallation install{true};
-    std::string account;
+    std::string login;    // typed at the login
+    std::string account;  // the server's: the installation's prefix + the login
 };
 
 TEST_F(PersonCommand, AddDisableAndResetOnTheServer)
 {
-    CmdResult r = osAdmin("add " + dir() + " --id 21 --name 'Jovan Jovic' --account " + account);
+    CmdResult r = osAdmin("add " + dir() + " --id 21 --name 'Jovan Jovic' --account " + login);
     ASSERT_EQ(r.status, 0) << r.output;
     // The account takes the installation's initial password and the person's id.
     EXPECT_TRUE(serverAccepts(initial()));
@@ -79,7 +81,7 @@ TEST_F(PersonCommand, AddDisableAndResetOnTheServer)
         site.admin = db::Credentials{"SYSDBA", install.inst->secret(platform::SecretStore::kSysPass), ""};
         core.setSite(site);
         core.openConfig();
-        EXPECT_FALSE(core.authenticate(account, login::typedPassword(initial())).has_value());
+        EXPECT_FALSE(core.authenticate(login, login::typedPassword(initial())).has_value());
         EXPECT_EQ(core.person().userId, 21);
     }
 
@@ -121,9 +123,9 @@ TEST_F(PersonCommand, Refusals)
         std::string said;
     };
     const std::vector<Case> cases = {
-        {"add " + dir() + " --id 22 --name 'Pera Peric' --account " + account, "OS_USER=ADMIN OS_PASSWORD=admin123 ",
+        {"add " + dir() + " --id 22 --name 'Pera Peric' --account " + login, "OS_USER=ADMIN OS_PASSWORD=admin123 ",
          "vec pripada drugom korisniku"},
-        {"add " + dir() + " --id 23 --name 'Mika' --account M" + account.substr(2), "OS_USER=BEZ OS_PASSWORD=bez123 ",
+        {"add " + dir() + " --id 23 --name 'Mika' --account M" + login.substr(2), "OS_USER=BEZ OS_PASSWORD=bez123 ",
          "Nemate prava da menjate korisnike programa!"},
         {"reset-password " + dir() + " --id 30", "OS_USER=ADMIN OS_PASSWORD=admin123 ", "Nova lozinka nije zadata"},
         {"rename " + dir(), "OS_USER=ADMIN OS_PASSWORD=admin123 ", "person trazi add, disable ili reset-password."},
