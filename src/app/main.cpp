@@ -2,8 +2,6 @@
 // data module, the start-up check and the login.
 
 #include <QApplication>
-
-#include <optional>
 #include <QDir>
 #include <QFileInfo>
 #include <QSettings>
@@ -102,7 +100,6 @@ int main(int argc, char** argv)
     });
     const Options options = parseArguments(argc, argv);
     QString configDatabase;
-    std::optional<std::string> accountPrefix;
     if (!options.installation.isEmpty()) {
         const QString dir = QFileInfo(options.installation).absoluteFilePath();
         if (!QFileInfo::exists(dir + QStringLiteral("/installation.ini"))) {
@@ -113,9 +110,10 @@ int main(int argc, char** argv)
         os::platform::useInstallationFirebird(std::filesystem::path(dir.toStdString()));
         os::platform::setSessionServerName(dir);
         QSettings ini(dir + QStringLiteral("/installation.ini"), QSettings::IniFormat);
-        configDatabase = ini.value(QStringLiteral("installation/config_database")).toString();
-        if (ini.value(QStringLiteral("installation/mode")).toString() != QLatin1String("embedded"))
-            accountPrefix = ini.value(QStringLiteral("installation/account_prefix")).toString().toStdString();
+        // A server's folder names the site itself (the login reads it); only an
+        // embedded installation is opened by its administrator.
+        if (ini.value(QStringLiteral("installation/mode")).toString() == QLatin1String("embedded"))
+            configDatabase = ini.value(QStringLiteral("installation/config_database")).toString();
     }
 
     QApplication app(argc, argv);
@@ -158,11 +156,7 @@ int main(int argc, char** argv)
     if (stopSignals.flag())
         QMetaObject::invokeMethod(&stopReceiver, [&dm] { endSessionOnSignal(dm); }, Qt::QueuedConnection);
     dm.startUp();
-    // Only an embedded installation is opened by its administrator; on a
-    // server each person logs in under the own account.
-    if (!configDatabase.isEmpty() && accountPrefix)
-        main.setServerSite(configDatabase.toStdString(), *accountPrefix);
-    else if (!configDatabase.isEmpty())
+    if (!configDatabase.isEmpty())
         main.setConfigDatabase(configDatabase.toStdString(),
                                os::db::Credentials{"SYSDBA", os::platform::getSysPassword().toStdString(), {}});
     main.prepareLogin = [&dm](os::shell::LoginFlow& flow) { os::shell::installLoginChecks(flow, dm); };

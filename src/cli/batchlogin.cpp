@@ -7,6 +7,7 @@
 #include <QString>
 
 #include "login/logincore.h"
+#include "login/passwordchange.h"
 #include "platform/secrets.h"
 #include "db/serveraccount.h"
 #include "fb/statement.h"
@@ -86,8 +87,12 @@ void changeBatchPassword(const admin::Installation& inst, const BatchLoginOption
     db::LoginState state;
     login::LoginCore core(connections, state);
     authenticatePerson(core, inst, o);
-    core.changeOwnPassword(fresh);
+    const auto outcome = login::changePassword(
+        connections.config(),
+        {core.person().userId, state.moduleNumber, login::typedPassword(o.password), fresh, fresh});
     connections.disconnectAll();
+    if (outcome != login::PasswordChangeOutcome::Changed)
+        throw admin::AdminError(login::passwordChangeMessage(outcome));
 }
 
 BatchSession::BatchSession(const admin::Installation& inst, const BatchLoginOptions& o)

@@ -219,25 +219,6 @@ void LoginCore::loadLoginState()
     login_.computerName = platform::computerName().toStdString();
 }
 
-void LoginCore::changeOwnPassword(const std::string& newPassword)
-{
-    if (newPassword.empty())
-        throw std::invalid_argument("empty password");
-    if (site_.server) {
-        login::changeOwnPassword(db_.config().attachment(), newPassword);
-        own_.password = newPassword;
-        person_.mustChangePassword = false;
-        return;
-    }
-    db::WriteScope w(db_.config());
-    fb::Statement(w.transaction(), "UPDATE ZAPMODUL SET LOZINKA = :L WHERE ZAPID = :Z AND MODULID = :M")
-        .set("L", platform::hashPassword(newPassword))
-        .set("Z", std::int64_t{person_.userId})
-        .set("M", std::int64_t{login_.moduleNumber})
-        .execute();
-    w.commit();
-}
-
 std::optional<Refusal> LoginCore::openSession()
 {
     if (person_.account.empty() || (!site_.server && !site_.personAccount))

@@ -107,11 +107,6 @@ public:
     // The person's part of the logged-in state.
     void loadLoginState();
 
-    // The authenticated person sets a new password (already in the typed
-    // form): on a server the account's own password, changed by the person
-    // on the server; embedded the stored hash. Throws fb::Error or
-    // std::invalid_argument for an empty password.
-    void changeOwnPassword(const std::string& newPassword);
 
     // The working database under the person's own account (a connected one
     // is replaced).

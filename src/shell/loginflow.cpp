@@ -11,6 +11,7 @@
 #include "platform/folderaccess.h"
 #include "platform/secrets.h"
 #include "db/serveraccount.h"
+#include "login/passwordchange.h"
 #include "platform/settings.h"
 #include "platform/settingsworkstation.h"
 #include "platform/sysutil.h"
@@ -510,12 +511,12 @@ LoginFlow::Answer LoginFlow::submit(const QString& userTyped, const QString& pas
             const auto fresh = askNewPassword ? askNewPassword() : std::nullopt;
             if (!fresh)
                 return cancel(kMustChange);
-            try {
-                core_.changeOwnPassword(login::typedPassword(fresh->toStdString()));
-            } catch (const std::exception& e) {
-                qWarning().noquote() << "Promena lozinke:" << e.what();
-                return cancel(QStringLiteral("Lozinka nije promenjena: ") + QString::fromUtf8(e.what()));
-            }
+            const std::string typed = login::typedPassword(fresh->toStdString());
+            const auto outcome = login::changePassword(
+                dm_.connections().config(), {core_.person().userId, login.moduleNumber, password, typed, typed});
+            if (outcome != login::PasswordChangeOutcome::Changed)
+                return cancel(QString::fromStdString(login::passwordChangeMessage(outcome)));
+            core_.setOwnPassword(typed);
         }
         // The person's own server account on the working database; one
         // that cannot be reached is a counted attempt, as on an embedded one.

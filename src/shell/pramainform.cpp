@@ -128,15 +128,6 @@ void TpraMainForm::setConfigDatabase(std::string database, db::Credentials admin
 {
     configDatabase_ = std::move(database);
     admin_ = std::move(admin);
-    accountPrefix_.reset();
-    configSet_ = true;
-}
-
-void TpraMainForm::setServerSite(std::string database, std::string accountPrefix)
-{
-    configDatabase_ = std::move(database);
-    admin_ = {};
-    accountPrefix_ = std::move(accountPrefix);
     configSet_ = true;
 }
 
@@ -551,9 +542,7 @@ bool TpraMainForm::switchUser()
     if (splash_)
         splash_->finish();  // never over the login dialog or its messages
     LoginFlow flow(dm_);
-    if (configSet_ && accountPrefix_)
-        flow.setServerSite(configDatabase_, *accountPrefix_);
-    else if (configSet_)
+    if (configSet_)
         flow.setConfigDatabase(configDatabase_, admin_);
     flow.programVersion = platform::fileVersionText(platform::programVersion());
     flow.programFileName = QFileInfo(QCoreApplication::applicationFilePath()).fileName();

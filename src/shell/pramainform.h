@@ -1,7 +1,5 @@
 #pragma once
 
-#include <optional>
-
 #include <QMainWindow>
 #include <QPointer>
 
@@ -52,8 +50,6 @@ public:
     // Where the login finds the configuration database; by default the
     // stored server's.
     void setConfigDatabase(std::string database, db::Credentials admin);
-    // A server installation: persons open it under their own accounts.
-    void setServerSite(std::string database, std::string accountPrefix);
     // Called on every login flow before the dialog (the version and backup
     // checks hook in here).
     std::function<void(LoginFlow&)> prepareLogin;
@@ -139,7 +135,6 @@ private:
     db::DataModule& dm_;
     std::string configDatabase_;
     db::Credentials admin_;
-    std::optional<std::string> accountPrefix_;  // set: a server installation
     bool configSet_ = false;
     bool loginOnShow_ = true;
     bool shownOnce_ = false;

@@ -46,15 +46,7 @@ protected:
         p.role = "SVA_PRAVA";
         return fb::Attachment::attach(p);
     }
-    bool serverAccepts(const std::string& password) const
-    {
-        try {
-            attachAs(password);
-            return true;
-        } catch (const fb::Error&) {
-            return false;
-        }
-    }
+    bool serverAccepts(const std::string& password) const { return install.accountOpens(account, password); }
     std::string initial() const { return install.inst->secret(platform::SecretStore::kInitialUserPassword); }
 
     test::TestInstallation install{true};

@@ -39,19 +39,7 @@ protected:
         ClientFixture::TearDown();
         platform::setSessionServerName({});
     }
-    bool serverAccepts(const std::string& password) const
-    {
-        fb::ConnectParams p;
-        p.database = inst->inst->configConnection();
-        p.user = account;
-        p.password = password;
-        try {
-            fb::Attachment::attach(p);
-            return true;
-        } catch (const fb::Error&) {
-            return false;
-        }
-    }
+    bool serverAccepts(const std::string& password) const { return inst->accountOpens(account, password); }
     std::string config(const std::string& sql)
     {
         auto a = inst->attachConfig();

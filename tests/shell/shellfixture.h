@@ -19,7 +19,6 @@
 #include "base/interaction.h"
 #include "fb/error.h"
 #include "fb/statement.h"
-#include "login/accounts.h"
 #include "shell/loginflow.h"
 #include "support/fbenv.h"
 #include "support/installfixture.h"
@@ -86,10 +85,9 @@ protected:
         previous = base::Interaction::install(&user);
         install = std::make_unique<TestInstallation>(true);
         platform::setSessionServerName(QString::fromStdString(install->inst->dir().string()));
-        // Ana's own server account; she changed the password she was given.
+        // Ana's own server account, with a password of her own.
         install->inst->addPerson(admin::Person{kAnaId, "Ana Anic", "", kAnaLogin, kAnaPassword, "", "", 0});
         account = install->inst->accountOf(kAnaLogin);
-        onConfig("UPDATE ZAPMODUL SET LOZINKA = 'server' WHERE ZAPID = " + std::to_string(kAnaId));
     }
 
     void TearDown() override
@@ -139,27 +137,8 @@ protected:
         att.executeImmediate(sql, fb::TxMode::Write);
     }
 
-    // The server account of the person takes this password, as an
-    // administrator's enabling gives it.
-    void setAccountPassword(const std::string& password)
-    {
-        auto att = install->attachConfig();
-        login::setAccountPassword(att, account, password);
-    }
     // Whether the server lets the account in with the password.
-    bool serverAccepts(const std::string& password) const
-    {
-        fb::ConnectParams p;
-        p.database = install->inst->configConnection();
-        p.user = account;
-        p.password = password;
-        try {
-            fb::Attachment::attach(p);
-            return true;
-        } catch (const fb::Error&) {
-            return false;
-        }
-    }
+    bool serverAccepts(const std::string& password) const { return install->accountOpens(account, password); }
 
     TempDir settingsDir{"ostest-shell-settings"};
     RecordingUser user;
