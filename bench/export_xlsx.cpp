@@ -9,9 +9,10 @@
 //
 // Baseline: the Firebird layer fetches the list and every value goes straight
 // into libxlsxwriter (constant-memory mode). Export: the list's dataset is
-// opened, the export window's column list gathers the rows and the workbook
-// writer lays them out (titles, formats, sum row, fitted widths). Goal: export
-// at most 1.5 x the baseline; peak memory (VmHWM) printed, goal < 300 MB.
+// opened, the export window's column list reads its rows one at a time into
+// the workbook writer, which lays them out (titles, formats, sum row, fitted
+// widths). Goal: export at most 1.5 x the baseline; peak memory (VmHWM)
+// printed, goal < 300 MB.
 
 #include <xlsxwriter.h>
 
@@ -106,14 +107,20 @@ long throughWindow(fb::Attachment& att, const QString& path)
     ds.open();
     reports::exporting::ExportColumnList list;
     list.fill(ds, {}, true);
-    auto gathered = list.gather(ds);
+    auto reader = list.reader(ds);
+    long rows = 0;
     reports::exporting::XlsxLayout layout;
     layout.sheetName = QStringLiteral("Setup exporta u ... Osnovna sredstva");
     layout.headerLines = {QStringLiteral("Demo preduzece"), QString()};
     QString error;
-    if (!reports::exporting::writeXlsx(gathered.table, layout, path, &error))
+    const auto next = [&](reports::exporting::ExportRow& row) {
+        const auto step = reader->next(row);
+        rows += step == reports::exporting::RowStep::Row;
+        return step;
+    };
+    if (!reports::exporting::writeXlsx(reader->columns(), next, layout, path, &error))
         throw std::runtime_error(error.toStdString());
-    return static_cast<long>(gathered.table.rows.size());
+    return rows;
 }
 
 }  // namespace

@@ -9,8 +9,9 @@
 // (b) the state's memory table filled (before layout), as the window and
 //     os-admin fill it. Goal: (b) <= 3 x (a).
 // (c) floor: the texts of the laid-out pages drawn directly with QPainter
-//     into a QPdfWriter;
-// (d) report 266 over the table to PDF: layout and drawing. Goal: (d) <= 2 x (c).
+//     into a QPdfWriter (only the drawing timed);
+// (d) report 266 over the table to PDF: layout and drawing, page by page as
+//     printing does. Goal: (d) <= 2 x (c).
 // Peak memory (VmHWM) at the end; goal under 500 MB.
 //
 // The demo (N assets, 100,000 unless told, three years of documents) is made
@@ -42,7 +43,6 @@
 
 using namespace os;
 using namespace os::reports;
-using os::bench::drawFloor;
 using bench::Clock;
 using bench::seconds;
 using bench::statusMb;
@@ -131,35 +131,46 @@ int measure(const bench::DemoArgs& args)
     firma.open();
     firma.appendRecord({fb::Value{std::string("Demo d.o.o.")}, fb::Value{std::string("100000001")}});
 
-    double pdfBest = 1e100, drawBest = 1e100, layoutBest = 1e100;
+    double pdfBest = 1e100, drawBest = 1e100;
     int pages = 0;
     for (int r = 0; r < runs; ++r) {
         bench::checkStop();
         const QString file = tmp.filePath(QStringLiteral("state%1.pdf").arg(r));
-        const auto d0 = Clock::now();
         ReportEngine engine(def);
         engine.setDataset(QString::fromLatin1(kStateTable), &table);
         engine.setDataset(QStringLiteral("qryFirma"), &firma);
-        const bool prepared = engine.prepare();
-        const auto d1 = Clock::now();
-        if (!prepared || !engine.writePdf(file)) {
+        const auto d0 = Clock::now();
+        if (!engine.streamPdf(file)) {
             std::fprintf(stderr, "the engine failed\n");
             return 1;
         }
         pdfBest = std::min(pdfBest, seconds(Clock::now() - d0));
-        layoutBest = std::min(layoutBest, seconds(d1 - d0));
         pages = engine.pageCount();
-        const QString floorFile = tmp.filePath(QStringLiteral("floor%1.pdf").arg(r));
-        const auto c0 = Clock::now();
-        if (!drawFloor(engine.document(), floorFile)) {
-            std::fprintf(stderr, "the floor failed\n");
-            return 1;
+        QFile::remove(file);
+        // The floor draws the same pages' texts as the engine hands them
+        // over; only the drawing is timed.
+        double drawing = 0;
+        {
+            const QString floorFile = tmp.filePath(QStringLiteral("floor%1.pdf").arg(r));
+            bench::PdfFloor floor(floorFile);
+            const bool streamed = engine.streamPages([&](const ReportDocument& doc, int) {
+                const auto c0 = Clock::now();
+                floor.page(doc, static_cast<int>(doc.pages.size()) - 1);
+                drawing += seconds(Clock::now() - c0);
+            });
+            const auto e0 = Clock::now();
+            if (!streamed || !floor.end()) {
+                std::fprintf(stderr, "the floor failed\n");
+                return 1;
+            }
+            drawing += seconds(Clock::now() - e0);
+            QFile::remove(floorFile);
         }
-        drawBest = std::min(drawBest, seconds(Clock::now() - c0));
+        drawBest = std::min(drawBest, drawing);
     }
     std::printf("pages %d\n", pages);
     std::printf("(c) floor, QPainter into QPdfWriter: %.3f s\n", drawBest);
-    std::printf("(d) report 266 to PDF:               %.3f s (laying out %.3f s)\n", pdfBest, layoutBest);
+    std::printf("(d) report 266 to PDF:               %.3f s (laid out and written page by page)\n", pdfBest);
     std::printf("ratio (d)/(c): %.2f (goal <= 2.00)\n", pdfBest / drawBest);
     const double hwm = statusMb("VmHWM");
     std::printf("peak memory VmHWM %.1f MB (goal < 500) %s\n", hwm, hwm < 500 ? "ok" : "OVER");

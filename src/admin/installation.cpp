@@ -6,9 +6,9 @@
 
 #include <cstdlib>
 #include <fstream>
-#include <regex>
 
 #include "admin/standardreports.h"
+#include "login/accounts.h"
 #include "provision/schemaapplier.h"
 #include "platform/folderaccess.h"
 #include "platform/settingsworkstation.h"
@@ -59,20 +59,43 @@ void writeFirebirdFolder(const fs::path& dir, const fs::path& configDb)
             throw AdminError("Ne mogu da napravim vezu " + (fbDir / f).string() + ": " + ec.message());
     }
     writeFile(fbDir / "firebird.conf", "ServerMode = SuperClassic\nUdfAccess = None\n");
-    writeFile(fbDir / "databases.conf", "DovedaDOZ = " + configDb.string() + "\n");
+    writeFile(fbDir / "databases.conf", configDb.empty() ? std::string() : "DovedaDOZ = " + configDb.string() + "\n");
 }
 
-bool validAccount(const std::string& s)
+using login::validAccount;
+
+// Persons' accounts of different installations on one server never meet.
+std::string newAccountPrefix()
 {
-    static const std::regex re("^[A-Z][A-Z0-9_]{0,30}$");
-    return std::regex_match(s, re);
+    static const char kChars[] = "ABCDEFGHJKLMNPQRSTUVWXYZ23456789";
+    const std::string random = platform::generateSecret();
+    std::string out = "O";
+    for (std::size_t i = 0; i < 5 && i < random.size(); ++i)
+        out += kChars[static_cast<unsigned char>(random[i]) % (sizeof(kChars) - 1)];
+    return out + "_";
 }
 
 }  // namespace
 
 
+void Installation::requireAdministratorSite() const
+{
+    if (workstation_)
+        throw AdminError("Ovo je folder radne stanice: administrativne komande se izvrsavaju na racunaru servera.");
+}
+
+std::string Installation::accountOf(const std::string& loginName) const
+{
+    try {
+        return login::accountFor(accountPrefix_, loginName);
+    } catch (const std::exception&) {
+        throw AdminError("Neispravno korisnicko ime za prijavu: " + loginName);
+    }
+}
+
 fb::ConnectParams Installation::adminParams(const std::string& database) const
 {
+    requireAdministratorSite();
     return databases_.adminParams(database);
 }
 
@@ -89,13 +112,21 @@ std::string Installation::secret(std::string_view key) const
     return *v;
 }
 
+const provision::AdminDatabases& Installation::databases() const
+{
+    requireAdministratorSite();
+    return databases_;
+}
+
 fb::Attachment Installation::attachConfig() const
 {
+    requireAdministratorSite();
     return databases_.attachConfig();
 }
 
 fb::Attachment Installation::attachWork(const AliasInfo& alias) const
 {
+    requireAdministratorSite();
     return databases_.attachWork(alias);
 }
 
@@ -152,6 +183,8 @@ Installation Installation::create(const InitOptions& options, const std::functio
         inst.secrets_.set(std::string(platform::SecretStore::kInstallationSecret), platform::generateSecret());
         inst.secrets_.set(std::string(platform::SecretStore::kInitialUserPassword), platform::generateLoginPassword());
         inst.secrets_.save(dir / kSecretsFile);
+        if (!inst.embedded())
+            inst.accountPrefix_ = newAccountPrefix();
         inst.setDatabases();
 
         QSettings settings(QString::fromStdString((dir / kSettingsFile).string()), QSettings::IniFormat);
@@ -160,6 +193,7 @@ Installation Installation::create(const InitOptions& options, const std::functio
         settings.setValue("server", QString::fromStdString(inst.server_));
         settings.setValue("data_dir", QString::fromStdString(inst.dataDir_));
         settings.setValue("config_database", QString::fromStdString(inst.configConnection_));
+        settings.setValue("account_prefix", QString::fromStdString(inst.accountPrefix_));
         settings.endGroup();
         settings.sync();
         if (settings.status() != QSettings::NoError)
@@ -180,12 +214,22 @@ Installation Installation::create(const InitOptions& options, const std::functio
                 .set("C", std::int64_t{kCustomer})
                 .execute();
             tr.commit();
+            if (!inst.embedded()) {
+                auto key = config.start(fb::TxMode::Write);
+                fb::Statement(key, "INSERT INTO OS_KLJUC (ID, KLJUC) VALUES (1, :K)")
+                    .set("K", inst.secret(platform::SecretStore::kInstallationSecret))
+                    .execute();
+                key.commit();
+            }
             loadStandardReports(config, log);
             inst.publishOfficialLibrary(config);
         }
-        // The administrator: ZAPID 0, working through the server's SYSDBA account.
-        inst.addPerson(Person{0, "Administrator", "SYSDBA", "ADMIN",
+        // The administrator: ZAPID 0. Embedded: the engine's SYSDBA; on a
+        // server the own account, an administrator of users and rights.
+        inst.addPerson(Person{0, "Administrator", inst.embedded() ? "SYSDBA" : "", "ADMIN",
                               inst.secret(platform::SecretStore::kInitialUserPassword), "", "", 0});
+        if (!inst.embedded())
+            inst.makeAdministrator(0);
         inst.addCompany(options.company, year, log);
         undo.armed = false;
         return inst;
@@ -205,27 +249,36 @@ Installation Installation::open(const fs::path& dirArg)
         throw AdminError("Folder " + dir.string() + " nije instalacija (nema " + kSettingsFile + ").");
     Installation inst;
     inst.dir_ = dir;
-    try {
-        inst.secrets_ = platform::SecretStore::load(dir / kSecretsFile);
-    } catch (const std::exception& e) {
-        throw AdminError(e.what());
-    }
     QSettings settings(QString::fromStdString((dir / kSettingsFile).string()), QSettings::IniFormat);
     settings.beginGroup("installation");
+    inst.workstation_ = settings.value("mode").toString() == QLatin1String("workstation");
+    if (!inst.workstation_) {
+        try {
+            inst.secrets_ = platform::SecretStore::load(dir / kSecretsFile);
+        } catch (const std::exception& e) {
+            throw AdminError(e.what());
+        }
+    }
+    inst.accountPrefix_ = settings.value("account_prefix").toString().toStdString();
     inst.server_ = settings.value("server").toString().toStdString();
     inst.dataDir_ = settings.value("data_dir").toString().toStdString();
     inst.configConnection_ = settings.value("config_database").toString().toStdString();
     if (inst.configConnection_.empty())
         throw AdminError("Podesavanja instalacije ne navode konfiguracionu bazu.");
-    inst.setDatabases();
-    if (const auto exposed = platform::exposedInstallationMessage(dir))
-        throw AdminError(*exposed);
+    if (inst.workstation_ && inst.server_.empty())
+        throw AdminError("Podesavanja radne stanice ne navode server.");
+    if (!inst.workstation_) {
+        inst.setDatabases();
+        if (const auto exposed = platform::exposedInstallationMessage(dir))
+            throw AdminError(*exposed);
+    }
     platform::useInstallationFirebird(dir);
     return inst;
 }
 
 std::vector<AliasInfo> Installation::aliases() const
 {
+    requireAdministratorSite();
     return databases_.aliases();
 }
 
@@ -241,12 +294,14 @@ AliasInfo Installation::addCompany(const std::string& company, int year,
 
 void Installation::addPerson(const Person& person)
 {
-    const std::string account = upper(person.account);
     const std::string login = upper(person.login);
-    if (person.group == 0 && !validAccount(account))
-        throw AdminError("Neispravno korisnicko ime na serveru: " + person.account);
     if (!login.empty() && (login.size() > 8 || !validAccount(login)))
         throw AdminError("Neispravno korisnicko ime za prijavu: " + person.login);
+    // On a server a person logs in under the account of the login name.
+    const bool ownAccount = !embedded() && person.group == 0 && !login.empty();
+    const std::string account = ownAccount ? accountOf(login) : upper(person.account);
+    if (person.group == 0 && !validAccount(account))
+        throw AdminError("Neispravno korisnicko ime na serveru: " + person.account);
     if (!login.empty() && (person.password.empty() || person.password.size() > 8))
         throw AdminError("Lozinka mora imati od 1 do 8 znakova.");
 
@@ -264,23 +319,27 @@ void Installation::addPerson(const Person& person)
             .set("C", std::int64_t{kCustomer})
             .execute();
         if (!login.empty()) {
+            // On a server the server checks the password; the hash is kept
+            // only of the installation's initial password, so that a login
+            // with it asks for the person's own. A password chosen for the
+            // person by a script is the person's already.
+            const bool chosen =
+                ownAccount && person.password != secret(platform::SecretStore::kInitialUserPassword);
             fb::Statement(tr, "INSERT INTO ZAPMODUL (MODULID, ZAPID, USERNAME, LOZINKA) VALUES (:M, :ID, :U, :L)")
                 .set("M", std::int64_t{kModule})
                 .set("ID", std::int64_t{person.zapid})
                 .set("U", login)
-                .set("L", platform::hashPassword(person.password))
+                .set("L", chosen ? std::string(login::kChangedOnServer) : platform::hashPassword(person.password))
                 .execute();
         }
         tr.commit();
     }
     if (person.group != 0 || account == "SYSDBA")
         return syncAccounts();
-    if (!embedded()) {
-        // The password is 8 lower-case letters and the name is checked above,
-        // so both may stand in the statement (user DDL takes no parameters).
-        const std::string pass = platform::deriveDbPassword(account, secret(platform::SecretStore::kInstallationSecret));
-        config.executeImmediate("CREATE OR ALTER USER " + fb::quoteIdentifier(account) + " PASSWORD '" + pass + "'",
-                                fb::TxMode::Write);
+    if (ownAccount) {
+        if (const auto owner = login::accountPerson(config, account); owner && *owner != person.zapid)
+            throw AdminError("Nalog " + account + " na serveru pripada drugoj osobi.");
+        login::createAccount(config, account, person.password, person.zapid);
     }
     grantRoleEverywhere(account);
     syncAccounts();
@@ -304,9 +363,14 @@ void Installation::makeAdministrator(int zapid)
     attachConfig().executeImmediate(grant, fb::TxMode::Write);
     for (const auto& alias : aliases())
         attachWork(alias).executeImmediate(grant, fb::TxMode::Write);
-    if (!embedded())
-        attachConfig().executeImmediate("ALTER USER " + fb::quoteIdentifier(account) + " GRANT ADMIN ROLE",
-                                        fb::TxMode::Write);
+    if (!embedded()) {
+        // Managing persons' accounts needs both: the server's admin role and,
+        // on the database the administrator attaches to for it (the
+        // configuration database, with role RDB$ADMIN), that role there.
+        auto config = attachConfig();
+        config.executeImmediate("ALTER USER " + fb::quoteIdentifier(account) + " GRANT ADMIN ROLE", fb::TxMode::Write);
+        config.executeImmediate("GRANT RDB$ADMIN TO USER " + fb::quoteIdentifier(account), fb::TxMode::Write);
+    }
 }
 
 void Installation::syncAccounts() const
@@ -321,12 +385,21 @@ void Installation::setLoginPassword(int zapid, const std::string& password)
     auto config = attachConfig();
     auto tr = config.start(fb::TxMode::Write);
     const auto changed = fb::Statement(tr, "UPDATE ZAPMODUL SET LOZINKA = :L WHERE ZAPID = :ID AND MODULID = :M")
-                             .set("L", platform::hashPassword(password))
+                             .set("L", embedded() || password == secret(platform::SecretStore::kInitialUserPassword)
+                                           ? platform::hashPassword(password)
+                                           : std::string(login::kChangedOnServer))
                              .set("ID", std::int64_t{zapid})
                              .set("M", std::int64_t{kModule})
                              .execute();
     if (changed == 0)
         throw AdminError("Korisnik " + std::to_string(zapid) + " nema prijavu za ovaj program.");
+    if (!embedded()) {
+        const auto v = fb::selectValue(tr, "SELECT KORISNIK FROM ZAPOSLENI WHERE ZAPID = :Z", {{"Z", std::int64_t{zapid}}});
+        const std::string account =
+            upper(QString::fromStdString(v ? fb::toText(*v).value_or("") : std::string()).trimmed().toStdString());
+        if (validAccount(account) && account != "SYSDBA")
+            login::setAccountPassword(config, account, password);
+    }
     tr.commit();
 }
 
@@ -392,6 +465,111 @@ void Installation::publishOfficialLibrary(fb::Attachment& config) const
     tr.commit();
 }
 
+void Installation::writeWorkstation(const fs::path& folderArg, const std::string& server) const
+{
+    if (embedded() || workstation_)
+        throw AdminError("Folder radne stanice pravi se iz instalacije na serveru.");
+    if (accountPrefix_.empty())
+        throw AdminError("Instalacija jos nema naloge osoba na serveru: prvo pokrenite os-admin upgrade.");
+    const fs::path folder = fs::absolute(folderArg).lexically_normal();
+    std::error_code ec;
+    if (fs::exists(folder, ec) && (!fs::is_directory(folder, ec) || !fs::is_empty(folder, ec)))
+        throw AdminError("Folder " + folder.string() + " vec postoji i nije prazan.");
+    const std::string host = server.empty() ? server_ : server;
+    if (host.empty() || host.find_first_of(":\n\r") != std::string::npos)
+        throw AdminError("Neispravno ime servera: " + host);
+    // The path of the configuration database as the server knows it.
+    const std::string configPath = configConnection_.substr(configConnection_.find(':') + 1);
+    fs::create_directories(folder, ec);
+    if (ec)
+        throw AdminError("Ne mogu da napravim folder " + folder.string() + ": " + ec.message());
+    // A client configuration of its own; the databases are on the server.
+    writeFirebirdFolder(folder, fs::path());
+    QSettings settings(QString::fromStdString((folder / kSettingsFile).string()), QSettings::IniFormat);
+    settings.beginGroup("installation");
+    settings.setValue("mode", "workstation");
+    settings.setValue("server", QString::fromStdString(host));
+    settings.setValue("config_database", QString::fromStdString(host + ":" + configPath));
+    settings.setValue("account_prefix", QString::fromStdString(accountPrefix_));
+    settings.endGroup();
+    settings.sync();
+    if (settings.status() != QSettings::NoError)
+        throw AdminError("Ne mogu da upisem podesavanja radne stanice.");
+}
+
+void Installation::moveToOwnAccounts(const std::function<void(const std::string&)>& log)
+{
+    accountPrefix_ = newAccountPrefix();
+    const std::string initial = secret(platform::SecretStore::kInitialUserPassword);
+    struct Login {
+        int zapid = 0;
+        std::string login;
+        std::string account;
+    };
+    std::vector<Login> logins;
+    {
+        auto config = attachConfig();
+        auto tr = config.start(fb::TxMode::Read);
+        fb::Statement st(tr, "SELECT Z.ZAPID, M.USERNAME, Z.KORISNIK FROM ZAPOSLENI Z JOIN ZAPMODUL M "
+                             "ON M.ZAPID = Z.ZAPID AND M.MODULID = :M WHERE Z.GRUPA = 0");
+        st.set("M", std::int64_t{kModule});
+        st.open();
+        while (st.fetch())
+            logins.push_back({static_cast<int>(st.getInt("ZAPID").value_or(0)),
+                              upper(QString::fromStdString(st.getText("USERNAME").value_or("")).trimmed().toStdString()),
+                              upper(QString::fromStdString(st.getText("KORISNIK").value_or("")).trimmed().toStdString())});
+    }
+    auto config = attachConfig();
+    {
+        auto tr = config.start(fb::TxMode::Write);
+        fb::Statement(tr, "UPDATE OR INSERT INTO OS_KLJUC (ID, KLJUC) VALUES (1, :K) MATCHING (ID)")
+            .set("K", secret(platform::SecretStore::kInstallationSecret))
+            .execute();
+        tr.commit();
+    }
+    for (const Login& l : logins) {
+        if (!validAccount(l.login))
+            continue;
+        const std::string account = accountOf(l.login);
+        // The account named from the installation secret is given up: the
+        // secret stays on the server machine and nobody derives passwords.
+        if (l.account != "SYSDBA" && validAccount(l.account) && l.account != account) {
+            try {
+                config.executeImmediate("DROP USER " + fb::quoteIdentifier(l.account) + " USING PLUGIN Srp",
+                                        fb::TxMode::Write);
+            } catch (const fb::Error&) {
+                // never made, or made by hand: left as it is
+            }
+        }
+        login::createAccount(config, account, initial, l.zapid);
+        auto tr = config.start(fb::TxMode::Write);
+        fb::Statement(tr, "UPDATE ZAPOSLENI SET KORISNIK = :K WHERE ZAPID = :Z")
+            .set("K", account)
+            .set("Z", std::int64_t{l.zapid})
+            .execute();
+        fb::Statement(tr, "UPDATE ZAPMODUL SET LOZINKA = :L WHERE ZAPID = :Z AND MODULID = :M")
+            .set("L", platform::hashPassword(initial))
+            .set("Z", std::int64_t{l.zapid})
+            .set("M", std::int64_t{kModule})
+            .execute();
+        tr.commit();
+        grantRoleEverywhere(account);
+        if (l.account == "SYSDBA" || l.zapid == 0)
+            makeAdministrator(l.zapid);
+        if (log)
+            log("Nalog na serveru: " + account + " (" + l.login + ")");
+    }
+    QSettings settings(QString::fromStdString((dir_ / kSettingsFile).string()), QSettings::IniFormat);
+    settings.beginGroup("installation");
+    settings.setValue("account_prefix", QString::fromStdString(accountPrefix_));
+    settings.endGroup();
+    settings.sync();
+    if (settings.status() != QSettings::NoError)
+        throw AdminError("Ne mogu da upisem podesavanja instalacije.");
+    if (log)
+        log("Osobe se prijavljuju pocetnom lozinkom instalacije i menjaju je pri prvoj prijavi.");
+}
+
 void Installation::upgrade(const std::function<void(const std::string&)>& log)
 {
     auto config = attachConfig();
@@ -408,6 +586,8 @@ void Installation::upgrade(const std::function<void(const std::string&)>& log)
             .execute();
         tr.commit();
     }
+    if (!embedded() && accountPrefix_.empty())
+        moveToOwnAccounts(log);
     syncAccounts();
 }
 

@@ -52,12 +52,19 @@ public:
 
     const std::filesystem::path& dir() const { return dir_; }
     bool embedded() const { return server_.empty(); }
+    // A workstation's folder of a server installation: where the server and
+    // the configuration database are, nothing secret. Persons log in under
+    // their own accounts; no administrator connection is possible.
+    bool workstation() const { return workstation_; }
+    // Server installations: a person's account is this prefix + the login name.
+    const std::string& accountPrefix() const { return accountPrefix_; }
+    std::string accountOf(const std::string& loginName) const;
     const std::string& server() const { return server_; }
     std::filesystem::path backupDir() const { return dir_ / "backup"; }
     std::string configConnection() const { return configConnection_; }
 
     // Administrator connections.
-    const provision::AdminDatabases& databases() const { return databases_; }
+    const provision::AdminDatabases& databases() const;
     fb::Attachment attachConfig() const;
     // The official copies the file-share version check compares with: the
     // shared data file written to official/ and the client program of this
@@ -91,7 +98,15 @@ public:
     void syncAccounts() const;
 
     // Applies pending schema upgrades to every database and renews the grants.
+    // A server installation made before persons had their own accounts gets
+    // them: each person's account (prefix + login name) with the initial
+    // password, changed at the next login; the administrator's login too.
     void upgrade(const std::function<void(const std::string&)>& log = {});
+
+    // Writes a workstation's folder for this server installation: where the
+    // server (as the workstations reach it: `server`, else the installation's)
+    // and the configuration database are, and the account prefix.
+    void writeWorkstation(const std::filesystem::path& folder, const std::string& server = {}) const;
 
     const platform::SecretStore& secrets() const { return secrets_; }
     std::string secret(std::string_view key) const;
@@ -99,6 +114,8 @@ public:
 private:
     Installation() = default;
     void grantRoleEverywhere(const std::string& account);
+    void requireAdministratorSite() const;
+    void moveToOwnAccounts(const std::function<void(const std::string&)>& log);
     std::string databaseFileFor(const std::string& company, int year) const;
     void setDatabases();
 
@@ -106,6 +123,8 @@ private:
     std::string server_;
     std::string dataDir_;
     std::string configConnection_;
+    std::string accountPrefix_;
+    bool workstation_ = false;
     platform::SecretStore secrets_;
     provision::AdminDatabases databases_;
 };

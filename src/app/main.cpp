@@ -25,6 +25,7 @@
 #include "forms/infoform.h"
 #include "registers/registerwindows.h"
 #include "audit/istizm.h"
+#include "people/peoplewindows.h"
 #include "reports/windows/custreport.h"
 #include "reports/windows/stampadok.h"
 #include "shell/logininstall.h"
@@ -109,7 +110,10 @@ int main(int argc, char** argv)
         os::platform::useInstallationFirebird(std::filesystem::path(dir.toStdString()));
         os::platform::setSessionServerName(dir);
         QSettings ini(dir + QStringLiteral("/installation.ini"), QSettings::IniFormat);
-        configDatabase = ini.value(QStringLiteral("installation/config_database")).toString();
+        // A server's folder names the site itself (the login reads it); only an
+        // embedded installation is opened by its administrator.
+        if (ini.value(QStringLiteral("installation/mode")).toString() == QLatin1String("embedded"))
+            configDatabase = ini.value(QStringLiteral("installation/config_database")).toString();
     }
 
     QApplication app(argc, argv);
@@ -133,6 +137,7 @@ int main(int argc, char** argv)
     os::reports::registerDocumentPrintWindows();
     os::reports::registerCustReportWindow();
     os::audit::registerAuditWindows();
+    os::people::registerPeopleWindows();
     os::db::DataModule dm;
     dm.context().httpGet = [](const std::string& url, std::chrono::milliseconds timeout) {
         const os::updates::WebResponse r =

@@ -464,6 +464,7 @@ void TpraDokument::NoviClick()
     }
     ApplyDocumentMode(ModeEditable, false);
     showHeader();
+    ShowCommentState();
     ShowItemCount(0);
     updateCommands();
     edtDatum->setFocus();
@@ -527,6 +528,7 @@ bool TpraDokument::LoadDocument(std::int64_t number, bool closeItems, std::int64
         loadStatuses();
     }
     showHeader();
+    ShowCommentState();
     ApplyDocumentMode(isLocked() ? ModeLocked : ModeEditable, false);
     updateNavigation();
     updateCommands();
@@ -549,6 +551,7 @@ int TpraDokument::RefreshDocument(bool reloadItems)
         Interaction::current().message(MessageKind::Error, QString::fromUtf8(e.what()));
     }
     showHeader();
+    ShowCommentState();
     loadStatuses();
     AfterLoad();
     ApplyDocumentMode(isLocked() ? ModeLocked : ModeEditable, false);

@@ -6,6 +6,7 @@
 #include <QStringList>
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -180,6 +181,22 @@ class TpraDokument : public QMainWindow, public AssetDocumentHost, public TpraDo
 public:
     using Components = TpraDokumentComponents;
     // The number that means "the kind's newest document".
+    // The window of the document kind ("Prikazi o vrsti dokumenta"): made
+    // by the registers, over the window's kind dataset; not shown when unset.
+    using KindWindowOpener = std::function<QWidget*(TpraDokument* document, db::Dataset* kinds, int kind)>;
+    static void setKindWindowOpener(KindWindowOpener opener);
+    // The comment window of the shown document: made when existing is
+    // nullptr, otherwise turned to the page (0 comment, 1 internal) and
+    // brought to the front; not shown when unset.
+    using CommentWindowOpener = std::function<QWidget*(TpraDokument* document, QWidget* existing, int page)>;
+    static void setCommentWindowOpener(CommentWindowOpener opener);
+    // "Prikazi komentar", "Komentar" (page 0) and "Interni komentar" (page 1).
+    void ShowComment(int page);
+    // Reads whether the shown document has a comment and an internal one.
+    void ShowCommentState();
+    // "Prikazi o vrsti dokumenta": the kind window, made once and brought to the front later.
+    void ShowKindWindow();
+
     static constexpr int kNewest = -909;
     // ReloadItems positions.
     static constexpr int kKeepItem = 0;
@@ -384,6 +401,8 @@ private:
     QLabel* panels_[3] = {};
     QPointer<TfrmOsEdit> detail_;
     QPointer<QWidget> card_;
+    QPointer<QWidget> kindWindow_;
+    QPointer<QWidget> commentWindow_;
     forms::ActionToolbar* actionToolbar_ = nullptr;
 };
 

@@ -14,6 +14,9 @@
 #include "assets/documentwindows.h"
 #include "assets/pradokument.h"
 #include "db/datasetsql.h"
+#include "db/dbcontext.h"
+#include "db/rights.h"
+#include "fb/statement.h"
 #include "platform/settings.h"
 #include "base/interaction.h"
 #include "forms/actiontoolbar.h"
@@ -29,6 +32,18 @@ using forms::makeAction;
 
 namespace {
 
+TpraDokument::KindWindowOpener& kindWindowOpener()
+{
+    static TpraDokument::KindWindowOpener opener;
+    return opener;
+}
+
+TpraDokument::CommentWindowOpener& commentWindowOpener()
+{
+    static TpraDokument::CommentWindowOpener opener;
+    return opener;
+}
+
 void hideCommand(QAction* a)
 {
     a->setVisible(false);
@@ -36,6 +51,68 @@ void hideCommand(QAction* a)
 }
 
 }  // namespace
+
+void TpraDokument::setKindWindowOpener(KindWindowOpener opener)
+{
+    kindWindowOpener() = std::move(opener);
+}
+
+void TpraDokument::ShowKindWindow()
+{
+    auto* cx = context();
+    if (!kindWindowOpener() || (cx && !db::checkRight(*cx, 150000, 'V')))
+        return;
+    if (!kindWindow_)
+        kindWindow_ = kindWindowOpener()(this, qryVrstaDok, layout_.kind);
+    if (kindWindow_) {
+        kindWindow_->show();
+        kindWindow_->raise();
+        kindWindow_->activateWindow();
+    }
+}
+
+void TpraDokument::setCommentWindowOpener(CommentWindowOpener opener)
+{
+    commentWindowOpener() = std::move(opener);
+}
+
+void TpraDokument::ShowComment(int page)
+{
+    if (!commentWindowOpener())
+        return;
+    if (currentNumber() < 0) {
+        ShowCommentState();
+        return;
+    }
+    commentWindow_ = commentWindowOpener()(this, commentWindow_.data(), page);
+    ShowCommentState();
+}
+
+void TpraDokument::ShowCommentState()
+{
+    bool comment = false, internal = false;
+    auto* cx = context();
+    const std::int64_t number = currentNumber();
+    if (cx && number >= 0 && commentWindowOpener()) {
+        try {
+            fb::Statement st(cx->db.work().current(),
+                             "SELECT KOMENTAR, INTKOMENTAR FROM KOMENTARI WHERE VRDOK = :VRDOK AND BRDOK = :BRDOK");
+            st.set("VRDOK", std::int64_t{layout_.kind}).set("BRDOK", number).open();
+            if (st.fetch()) {
+                comment = !fb::toText(st.value(0)).value_or("").empty();
+                internal = !fb::isNull(st.value(1));
+            }
+        } catch (const std::exception& e) {
+            // The buttons then show no comment; the window itself reports.
+            qWarning("comment state: %s", e.what());
+        }
+    }
+    btnKomentar->setChecked(comment);
+    btnKomentar->setToolTip(comment ? QStringLiteral("Dokument ima komentar") : QStringLiteral("Dokument nema komentar"));
+    btnIntKomentar->setChecked(internal);
+    btnIntKomentar->setToolTip(internal ? QStringLiteral("Dokument ima interni komentar")
+                                        : QStringLiteral("Dokument nema interni komentar"));
+}
 
 void TpraDokument::createCommands()
 {
@@ -115,8 +192,18 @@ void TpraDokument::createCommands()
             hideCommand(a);
     // No comment or document-kind windows in this program yet; reversal is
     // not offered for asset documents.
-    for (QAction* a : {btnStorno, btnKomentar, btnIntKomentar, mnuPrikaziKomentar, mnuPrikaziVrstu})
-        hideCommand(a);
+    hideCommand(btnStorno);
+    if (!commentWindowOpener())
+        for (QAction* a : {btnKomentar, btnIntKomentar, mnuPrikaziKomentar})
+            hideCommand(a);
+    for (QAction* a : {btnKomentar, btnIntKomentar})
+        a->setCheckable(true);
+    connect(mnuPrikaziKomentar, &QAction::triggered, this, [this] { ShowComment(0); });
+    connect(btnKomentar, &QAction::triggered, this, [this] { ShowComment(0); });
+    connect(btnIntKomentar, &QAction::triggered, this, [this] { ShowComment(1); });
+    if (!kindWindowOpener())
+        hideCommand(mnuPrikaziVrstu);
+    connect(mnuPrikaziVrstu, &QAction::triggered, this, [this] { ShowKindWindow(); });
     connect(mnuExcel, &QAction::triggered, this, [this] { exportDocument({}); });
     connect(mnuPrikaci, &QAction::triggered, this, [this] { attachDocumentToMail(); });
     connect(mnuPosaljiEmail, &QAction::triggered, this, [this] { reports::openMailWindow(this, {}, {}); });

@@ -33,6 +33,7 @@ const char* kBatchUsage =
     "  os-admin depreciation-run DIR --date DD.MM.GGGG\n"
     "  os-admin new-year DIR --alias ID --year GGGG\n"
     "  os-admin import-assets DIR --file F (.xlsx ili .csv) [--dry-run] [--date DD.MM.GGGG] [--create-missing]\n"
+    "  os-admin password DIR (nova lozinka iz OS_NEW_PASSWORD ili --new-password-file)\n"
     "Komande sa prijavom: --user KORISNIK (ili OS_USER); lozinka samo iz promenljive OS_PASSWORD ili iz\n"
     "fajla --password-file (lozinku u komandnoj liniji vide svi korisnici racunara, zato je nema);\n"
     "radna baza --alias ID (podrazumevano prva).\n";
@@ -62,6 +63,8 @@ std::optional<std::string> option(const BatchArgs& a, const std::string& name)
     return it == a.options.end() ? std::nullopt : std::optional<std::string>(it->second);
 }
 
+}  // namespace
+
 std::string required(const BatchArgs& a, const std::string& name)
 {
     auto v = option(a, name);
@@ -82,6 +85,9 @@ std::int64_t wholeNumber(const std::string& text, const std::string& what)
         throw BatchUsageError("Vrednost " + what + " nije ceo broj: " + text);
     }
 }
+
+namespace {
+
 
 DocRef documentRef(const BatchArgs& a)
 {
@@ -440,6 +446,22 @@ void requireAdministrator(const BatchSession& login)
         throw admin::AdminError("Prenos u narednu godinu moze da pokrene samo administrator.");
 }
 
+int cmdPassword(const BatchArgs& a, const Say& say)
+{
+    allowOnly(a, {"new-password-file"});
+    const BatchLoginOptions o = loginOptions(a);
+    std::string fresh;
+    if (auto it = a.options.find("new-password-file"); it != a.options.end())
+        fresh = readPasswordFile(it->second);
+    else if (const char* env = std::getenv("OS_NEW_PASSWORD"))
+        fresh = env;
+    if (fresh.empty())
+        throw BatchUsageError("Nova lozinka nije zadata (OS_NEW_PASSWORD ili --new-password-file).");
+    changeBatchPassword(admin::Installation::open(dirOf(a, 0)), o, fresh);
+    say("Lozinka je promenjena.");
+    return 0;
+}
+
 int cmdNewYear(const BatchArgs& a, const Say& say)
 {
     allowOnly(a, {"year"});
@@ -554,7 +576,7 @@ BatchLoginOptions loginOptionsFrom(const std::map<std::string, std::string>& opt
 bool isBatchCommand(const std::string& c)
 {
     return c == "recompute" || c == "document" || c == "tax-depreciation" || c == "depreciation-run" ||
-           c == "new-year" || c == "import-assets";
+           c == "new-year" || c == "import-assets" || c == "password";
 }
 
 int runBatchCommand(const BatchArgs& a, const Say& say)
@@ -569,6 +591,8 @@ int runBatchCommand(const BatchArgs& a, const Say& say)
         return cmdNewYear(a, say);
     if (a.command == "import-assets")
         return cmdImportAssets(a, say);
+    if (a.command == "password")
+        return cmdPassword(a, say);
     if (a.command == "document") {
         const std::string sub = a.positional.empty() ? "" : a.positional.front();
         if (sub == "new")

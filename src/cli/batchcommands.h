@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <optional>
@@ -28,6 +29,11 @@ extern const char* kBatchUsage;
 bool isBatchCommand(const std::string& command);
 
 struct BatchLoginOptions;
+
+// The value of a required option; BatchUsageError when it is missing.
+std::string required(const BatchArgs& args, const std::string& name);
+// A whole number typed for `what`; BatchUsageError when it is not one.
+std::int64_t wholeNumber(const std::string& text, const std::string& what);
 
 // Who logs in: --user or OS_USER; the password only from --password-file or
 // OS_PASSWORD (a command line is visible to every user of the machine, so

@@ -7,6 +7,7 @@
 #include <QString>
 
 #include "login/logincore.h"
+#include "login/passwordchange.h"
 #include "platform/secrets.h"
 #include "db/serveraccount.h"
 #include "fb/statement.h"
@@ -28,10 +29,18 @@ void StderrMessages::information(const std::string& text)
     std::cerr << text << std::endl;
 }
 
-BatchSession::BatchSession(const admin::Installation& inst, const BatchLoginOptions& o)
-    : cx_{connections_, login_, rights_, ranges_, messages_}
+namespace {
+
+admin::AdminError refused(login::Refusal r)
 {
-    auto refused = [](login::Refusal r) { return admin::AdminError(login::batchMessage(r)); };
+    return admin::AdminError(login::batchMessage(r));
+}
+
+// The person behind a name and password: the configuration database open,
+// the login row found and the password checked (by the server, or against
+// the stored hash).
+void authenticatePerson(login::LoginCore& core, const admin::Installation& inst, const BatchLoginOptions& o)
+{
     // The login fields take at most 8 characters: longer text is refused,
     // not cut, so that a wrong name never meets a shorter right one.
     const std::string user = login::typedUser(o.user);
@@ -40,23 +49,70 @@ BatchSession::BatchSession(const admin::Installation& inst, const BatchLoginOpti
     if (user.empty() || password.empty() || tooLong(o.user) || tooLong(o.password))
         throw refused(login::Refusal::WrongPassword);
 
-    login::LoginCore core(connections_, login_);
     login::Site site;
     site.configDatabase = inst.configConnection();
-    site.admin = db::Credentials{"SYSDBA", inst.secret(platform::SecretStore::kSysPass), ""};
-    site.personAccount = [&inst](const std::string& account) {
-        return db::personCredentials(account, inst.secret(platform::SecretStore::kSysPass),
-                                     inst.secret(platform::SecretStore::kInstallationSecret));
-    };
+    if (inst.embedded()) {
+        site.admin = db::Credentials{"SYSDBA", inst.secret(platform::SecretStore::kSysPass), ""};
+        site.personAccount = [&inst](const std::string& account) {
+            return db::personCredentials(account, inst.secret(platform::SecretStore::kSysPass),
+                                         inst.secret(platform::SecretStore::kInstallationSecret));
+        };
+    } else {
+        site.server = true;
+        site.accountPrefix = inst.accountPrefix();
+    }
     core.setSite(site);
     if (const auto r = core.checkName(user))
         throw refused(*r);
-    core.openConfig();
+    if (site.server) {
+        if (const auto r = core.openConfigAs(user, password))
+            throw refused(*r);
+    } else {
+        core.openConfig();
+    }
     if (const auto r = core.authenticate(user, password))
         throw refused(*r);
+}
+
+}  // namespace
+
+void changeBatchPassword(const admin::Installation& inst, const BatchLoginOptions& o, const std::string& newTyped)
+{
+    const std::string fresh = login::typedPassword(newTyped);
+    if (fresh.empty() || QString::fromStdString(newTyped).trimmed().size() > 8)
+        throw admin::AdminError("Nova lozinka mora imati od 1 do 8 znakova.");
+    if (fresh == login::typedPassword(o.password))
+        throw admin::AdminError("Nova lozinka mora biti razlicita od stare.");
+    db::Connections connections;
+    db::LoginState state;
+    login::LoginCore core(connections, state);
+    authenticatePerson(core, inst, o);
+    const auto outcome = login::changePassword(
+        connections.config(),
+        {core.person().userId, state.moduleNumber, login::typedPassword(o.password), fresh, fresh});
+    connections.disconnectAll();
+    if (outcome != login::PasswordChangeOutcome::Changed)
+        throw admin::AdminError(login::passwordChangeMessage(outcome));
+}
+
+BatchSession::BatchSession(const admin::Installation& inst, const BatchLoginOptions& o)
+    : cx_{connections_, login_, rights_, ranges_, messages_}
+{
+    login::LoginCore core(connections_, login_);
+    authenticatePerson(core, inst, o);
+    if (core.person().mustChangePassword)
+        throw refused(login::Refusal::MustChangePassword);
     core.loadLoginState();
 
-    const auto aliases = inst.aliases();
+    // The working databases, as the person reads them.
+    std::vector<admin::AliasInfo> aliases;
+    {
+        fb::Statement st(connections_.config().read(), "SELECT ID, IME, STAZA FROM ALIAS ORDER BY ID");
+        st.open();
+        while (st.fetch())
+            aliases.push_back({static_cast<int>(st.getInt("ID").value_or(0)), st.getText("IME").value_or(""),
+                               st.getText("STAZA").value_or("")});
+    }
     if (aliases.empty())
         throw admin::AdminError("Instalacija nema nijednu radnu bazu.");
     auto alias = aliases.front();

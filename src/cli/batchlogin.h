@@ -27,8 +27,9 @@ public:
     void information(const std::string& text) override;
 };
 
-// A batch login: the configuration database under the administrator, the
-// chosen working database under the person's own server account, the
+// A batch login: the configuration database (embedded: under the
+// administrator; server: under the person's own account), the chosen
+// working database under the person's own server account, the
 // logged-in state and the person's rights, as the client has them after
 // its login. Throws AdminError when the login is refused.
 class BatchSession {
@@ -50,5 +51,10 @@ private:
     StderrMessages messages_;
     db::DbContext cx_;
 };
+
+// The person's own password changed (also the initial one, which a batch
+// login otherwise refuses). Throws AdminError.
+void changeBatchPassword(const admin::Installation& installation, const BatchLoginOptions& options,
+                         const std::string& newPassword);
 
 }  // namespace os::cli

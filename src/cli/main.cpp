@@ -12,6 +12,7 @@
 
 #include "cli/servicecommands.h"
 #include "cli/batchcommands.h"
+#include "cli/personcommands.h"
 #include "admin/demodata.h"
 #include "admin/installation.h"
 #include "cli/optionnames.h"
@@ -32,6 +33,8 @@ const char* kUsage =
     "  os-admin add-company DIR --company NAZIV --year GGGG\n"
     "  os-admin status DIR\n"
     "  os-admin upgrade DIR\n"
+    "  os-admin workstation FOLDER --installation DIR [--server HOST[/PORT]]\n"
+    "  os-admin administrator DIR --person ZAPID\n"
     "  os-admin demo DIR [--assets N] [--seed S] [--year GGGG]\n"
     "Lozinka SYSDBA naloga servera se cita iz promenljive ISC_PASSWORD ili iz fajla --password-file.\n";
 
@@ -208,6 +211,33 @@ int cmdUpgrade(const Args& a)
     return 0;
 }
 
+// A workstation's folder of a server installation: where the server is,
+// nothing secret (persons log in under their own accounts).
+int cmdWorkstation(const Args& a)
+{
+    allowOnly(a, {"installation", "server"});
+    auto it = a.options.find("installation");
+    if (it == a.options.end())
+        throw UsageError("Instalacija nije zadata (--installation DIR).");
+    auto inst = Installation::open(it->second);
+    auto server = a.options.find("server");
+    inst.writeWorkstation(dirArg(a), server == a.options.end() ? std::string() : server->second);
+    say("Folder radne stanice je napravljen u " + dirArg(a) + ".");
+    return 0;
+}
+
+int cmdAdministrator(const Args& a)
+{
+    allowOnly(a, {"person"});
+    auto inst = Installation::open(dirArg(a));
+    const int zapid = intOption(a, "person", -1);
+    if (zapid < 0)
+        throw UsageError("Osoba nije zadata (--person ZAPID).");
+    inst.makeAdministrator(zapid);
+    say("Osoba " + std::to_string(zapid) + " administrira korisnike i prava.");
+    return 0;
+}
+
 int cmdDemo(const Args& a)
 {
     allowOnly(a, {"assets", "seed", "year"});
@@ -255,14 +285,20 @@ int main(int argc, char** argv)
             return cmdUpgrade(a);
         if (a.command == "demo")
             return cmdDemo(a);
+        if (a.command == "workstation")
+            return cmdWorkstation(a);
+        if (a.command == "administrator")
+            return cmdAdministrator(a);
         if (isBatchCommand(a.command))
             return runBatchCommand(BatchArgs{a.command, a.positional, a.options}, say);
+        if (a.command == "person")
+            return runPersonCommand(BatchArgs{a.command, a.positional, a.options}, say);
         if (isBackupServiceCommand(a.command))
             return runBackupServiceCommand(a.command, a.positional, a.options, say);
         if (isVersionServerCommand(a.command))
             return runVersionServerCommand(a.command, a.positional, a.options, say);
         if (a.command == "--help" || a.command == "help") {
-            std::cout << kUsage << kBatchUsage << kReportUsage << kBackupServiceUsage << kVersionServerUsage;
+            std::cout << kUsage << kBatchUsage << kPersonUsage << kReportUsage << kBackupServiceUsage << kVersionServerUsage;
             return 0;
         }
         throw UsageError("Nepoznata komanda: " + a.command);

@@ -339,12 +339,14 @@ void writeTableXlsx(db::MemDataset& data, const QString& file, const QString& sh
         const db::Field& f = data.field(c.ColumnID);
         c.Sumiraj = f.type() == db::FieldType::Decimal && !f.displayFormat().isEmpty();
     }
-    const auto gathered = columns.gather(data);
+    const auto reader = columns.reader(data);
     reports::exporting::XlsxLayout layout;
     layout.sheetName = sheet;
     layout.groups = false;
     QString error;
-    if (!reports::exporting::writeXlsx(gathered.table, layout, file, &error))
+    if (!reports::exporting::writeXlsx(
+            reader->columns(), [&reader](reports::exporting::ExportRow& row) { return reader->next(row); }, layout,
+            file, &error))
         throw admin::AdminError(error.toStdString());
 }
 

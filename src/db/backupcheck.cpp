@@ -90,11 +90,11 @@ bool BackupCheck::run(const BackupAliasRow& row)
     }
 
     // The copies are stale and nothing is commanded yet: command an extra
-    // backup. A failed event was already reported; the login goes on.
-    postEvent(cx_, "VB_" + std::to_string(row.aliasId), Db::Config);
+    // backup; the login goes on either way. The procedure writes the command
+    // and wakes the service: a person may not write the alias row itself.
     try {
         WriteScope scope(cx_.db.config());
-        fb::Statement st(scope.transaction(), "update alias set last_v_backup = 'now' where id = :ID");
+        fb::Statement st(scope.transaction(), "execute procedure os_vanredni_backup(:ID)");
         st.set("ID", std::int64_t{row.aliasId});
         st.execute();
         scope.commit();

@@ -26,6 +26,10 @@ struct LoginState {
     std::string fullName;           // at most 40 characters
     std::string loginName;          // ZAPMODUL.USERNAME, trimmed, at most 8
     int userBranch = 0;             // ZAPOSLENI.EKSPID, 0 when empty
+    // A server installation: the person works under the own server account,
+    // whose password the server keeps (not the stored hash).
+    bool ownServerAccount = false;
+    std::string accountPrefix;      // of the persons' server accounts
     std::string computerName;
     int userDefaultValue = -1;      // user default of object 8, sub-object -1
     std::int64_t workLogId = -1;    // EVID_VREMENA row started at login

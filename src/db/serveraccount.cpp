@@ -2,11 +2,18 @@
 
 #include <QString>
 
+#include <regex>
 #include <stdexcept>
 
 #include "platform/secrets.h"
 
 namespace os::db {
+
+bool validAccount(std::string_view account)
+{
+    static const std::regex re("^[A-Z][A-Z0-9_]{0,30}$");
+    return std::regex_match(account.begin(), account.end(), re);
+}
 
 Credentials personCredentials(const std::string& accountText, const std::string& sysPassword,
                               const std::string& installationSecret)

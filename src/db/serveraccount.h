@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 #include "db/connections.h"
 
@@ -8,6 +9,8 @@ namespace os::db {
 
 // The role every person's server account works under.
 inline constexpr const char* kPersonRole = "SVA_PRAVA";
+// The role of the persons who administer users and rights.
+inline constexpr const char* kAdminRole = "OS_ADMIN";
 
 // The account a person works under on a working database: the
 // administrator's own for "SYSDBA", otherwise the person's server account
@@ -15,6 +18,10 @@ inline constexpr const char* kPersonRole = "SVA_PRAVA";
 // installation secret. The account name is trimmed and upper-cased.
 // Throws std::invalid_argument for an empty account, or an empty secret
 // when one is needed.
+// A server account name: a letter, then letters, digits or "_", at most 31.
+// User DDL takes no parameters, so only such names go into it.
+bool validAccount(std::string_view account);
+
 Credentials personCredentials(const std::string& account, const std::string& sysPassword,
                               const std::string& installationSecret);
 

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <exception>
 
+#include "db/serverrefusal.h"
 #include "db/dataseterror.h"
 #include "db/field.h"
 #include "base/interaction.h"
@@ -501,7 +502,7 @@ bool DatasetModel::writeCell(int row, int column, const QString& text)
         f.setString(text);
         return true;
     } catch (const std::exception& e) {
-        base::Interaction::current().message(base::MessageKind::Error, QString::fromUtf8(e.what()));
+        base::Interaction::current().message(base::MessageKind::Error, QString::fromStdString(db::errorText(e)));
         return false;
     }
 }
@@ -518,7 +519,7 @@ void DatasetModel::fetchMore(const QModelIndex& parent)
     try {
         dataset_->fetchMore();
     } catch (const std::exception& e) {
-        base::Interaction::current().message(base::MessageKind::Error, QString::fromUtf8(e.what()));
+        base::Interaction::current().message(base::MessageKind::Error, QString::fromStdString(db::errorText(e)));
     }
 }
 

@@ -10,6 +10,7 @@
 
 #include "base/interaction.h"
 #include "forms/griddelegate.h"
+#include "db/serverrefusal.h"
 
 namespace os::forms {
 
@@ -208,7 +209,7 @@ void DbGrid::setCurrentRow(int row)
     try {
         ds->moveTo(row);
     } catch (const std::exception& e) {
-        base::Interaction::current().message(base::MessageKind::Error, QString::fromUtf8(e.what()));
+        base::Interaction::current().message(base::MessageKind::Error, QString::fromStdString(db::errorText(e)));
     }
 }
 
@@ -253,7 +254,7 @@ void DbGrid::currentChanged(const QModelIndex& current, const QModelIndex& previ
     try {
         moved = ds->moveTo(current.row());
     } catch (const std::exception& e) {
-        base::Interaction::current().message(base::MessageKind::Error, QString::fromUtf8(e.what()));
+        base::Interaction::current().message(base::MessageKind::Error, QString::fromStdString(db::errorText(e)));
     }
     if (!moved) {
         // The row could not be left (a refused post): the view follows the dataset.

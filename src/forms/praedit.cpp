@@ -16,6 +16,7 @@
 
 #include <exception>
 
+#include "db/serverrefusal.h"
 #include "db/datasetscrollpause.h"
 #include "db/datasetsql.h"
 #include "db/dbcontext.h"
@@ -246,7 +247,7 @@ void TpraEdit::connectCommands()
             if (qryDetalj->currentRow() >= 0)
                 qryDetalj->refreshRecord();
         } catch (const std::exception& e) {
-            showError(QString::fromUtf8(e.what()));
+            showError(QString::fromStdString(db::errorText(e)));
         }
     };
     connect(btnRefresh, &QAction::triggered, this, refresh);
@@ -403,7 +404,7 @@ int TpraEdit::ShowNewRecord(const QString& keySpec, const QStringList& sortField
                 qryDetalj->open();
             qryDetalj->append();
         } catch (const std::exception& e) {
-            showError(QString::fromUtf8(e.what()));
+            showError(QString::fromStdString(db::errorText(e)));
         }
     }
     fillSort(sortFields, sortIndex);
@@ -443,7 +444,7 @@ void TpraEdit::loadRecord()
         }
         qryDetalj->open();
     } catch (const std::exception& e) {
-        showError(QString::fromUtf8(e.what()));
+        showError(QString::fromStdString(db::errorText(e)));
     }
 }
 
@@ -456,7 +457,7 @@ void TpraEdit::moveList(void (db::Dataset::*move)())
     try {
         (list_.data()->*move)();
     } catch (const std::exception& e) {
-        showError(QString::fromUtf8(e.what()));
+        showError(QString::fromStdString(db::errorText(e)));
     }
 }
 
@@ -483,7 +484,7 @@ void TpraEdit::newRecord()
         qryDetalj->append();
         PageControl->setCurrentIndex(0);
     } catch (const std::exception& e) {
-        showError(QString::fromUtf8(e.what()));
+        showError(QString::fromStdString(db::errorText(e)));
     }
 }
 
@@ -662,7 +663,7 @@ bool TpraEdit::SaveChanges(bool silent)
                 }
             }
         } catch (const std::exception& e) {
-            showError(QString::fromUtf8(e.what()));
+            showError(QString::fromStdString(db::errorText(e)));
             result = false;
         }
     }
@@ -673,7 +674,7 @@ bool TpraEdit::SaveChanges(bool silent)
             if (!CanPost(source) || !source->post())
                 result = false;
         } catch (const std::exception& e) {
-            showError(QString::fromUtf8(e.what()));
+            showError(QString::fromStdString(db::errorText(e)));
             result = false;
         }
     }
@@ -800,7 +801,7 @@ void TpraEdit::DeleteRecord(const QString& question)
     try {
         qryDetalj->remove();
     } catch (const fb::Error& e) {
-        showError(QStringLiteral("Brisanje podataka nije dozvoljeno!\r\n") + QString::fromUtf8(e.what()));
+        showError(QStringLiteral("Brisanje podataka nije dozvoljeno!\r\n") + QString::fromStdString(db::errorText(e)));
     } catch (const std::exception&) {
         showError(QStringLiteral("Brisanje podataka nije uspelo!"));
     }
@@ -842,7 +843,7 @@ bool TpraEdit::CloneRecord(db::Dataset* query, bool post)
             query->post();
         return true;
     } catch (const std::exception& e) {
-        showError(QStringLiteral("Greska pri kloniranju objekta!\r\n") + QString::fromUtf8(e.what()));
+        showError(QStringLiteral("Greska pri kloniranju objekta!\r\n") + QString::fromStdString(db::errorText(e)));
         return false;
     }
 }
@@ -871,7 +872,7 @@ void TpraEdit::exportShown(const QString& fileName)
         if (exportHook())
             exportHook()(this, rows, sheet, fileName);
     } catch (const std::exception& e) {
-        showError(QString::fromUtf8(e.what()));
+        showError(QString::fromStdString(db::errorText(e)));
     }
     rows.close();
     statusPanels[1]->setText(before);

@@ -28,6 +28,7 @@
 #include <algorithm>
 #include <exception>
 
+#include "db/serverrefusal.h"
 #include "db/datasetsql.h"
 #include "db/listfilter.h"
 #include "db/dbcontext.h"
@@ -67,9 +68,10 @@ TpraTabela::MailHook& mailHook()
     return hook;
 }
 
+// A refusal of the server's rules shows as the client's own message.
 QString errorText(const std::exception& e)
 {
-    return QString::fromUtf8(e.what());
+    return QString::fromStdString(db::errorText(e));
 }
 
 }  // namespace
@@ -913,7 +915,7 @@ bool TpraTabela::SaveChanges(bool silent)
             }
         } catch (const std::exception& e) {
             // The row stays in edit with what the user typed; say why.
-            base::Interaction::current().message(base::MessageKind::Error, QString::fromUtf8(e.what()));
+            base::Interaction::current().message(base::MessageKind::Error, QString::fromStdString(db::errorText(e)));
             result = false;
         }
     }

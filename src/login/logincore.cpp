@@ -5,6 +5,8 @@
 #include <iostream>
 
 #include "db/rights.h"
+#include "db/serveraccount.h"
+#include "login/accounts.h"
 #include "fb/error.h"
 #include "fb/statement.h"
 #include "platform/secrets.h"
@@ -36,6 +38,8 @@ std::string message(Refusal r)
     case Refusal::WrongPassword: return "Pogresna lozinka!";
     case Refusal::NoDatabaseRights: return "Nemate prava da koristite ovu bazu!";
     case Refusal::NoAccessToData: return "Nemate prava pristupa podacima izabrane baze!";
+    case Refusal::MustChangePassword:
+        return "Pocetna lozinka jos nije promenjena: promenite je pri prijavi u program ili komandom os-admin password.";
     }
     return {};
 }
@@ -59,7 +63,8 @@ Field focusOf(Refusal r)
     case Refusal::HasErrors:
     case Refusal::Upgrading: return Field::Alias;
     case Refusal::NoDatabaseRights:
-    case Refusal::NoAccessToData: return Field::None;
+    case Refusal::NoAccessToData:
+    case Refusal::MustChangePassword: return Field::None;
     }
     return Field::None;
 }
@@ -97,6 +102,46 @@ void LoginCore::openConfig()
 {
     if (!db_.config().connected())
         db_.connectConfig(site_.configDatabase, site_.admin);
+}
+
+std::optional<Refusal> LoginCore::openConfigAs(const std::string& user, const std::string& password)
+{
+    own_ = db::Credentials{};
+    try {
+        own_.user = accountFor(site_.accountPrefix, user);
+    } catch (const std::exception&) {
+        return Refusal::WrongPassword;
+    }
+    own_.password = password;
+    own_.role = db::kPersonRole;
+    try {
+        db_.config().disconnect();
+        db_.connectConfig(site_.configDatabase, own_);
+        bool administrator = false;
+        {
+            fb::Statement st(db_.config().read(),
+                             "SELECT COUNT(*) AS N FROM RDB$USER_PRIVILEGES WHERE RDB$USER = CURRENT_USER "
+                             "AND RDB$RELATION_NAME = :R AND RDB$PRIVILEGE = 'M'");
+            st.set("R", std::string(db::kAdminRole));
+            st.open();
+            administrator = st.fetch() && st.getInt("N").value_or(0) > 0;
+        }
+        if (administrator) {
+            own_.role = db::kAdminRole;
+            db_.config().disconnect();
+            db_.connectConfig(site_.configDatabase, own_);
+        }
+    } catch (const fb::Error& e) {
+        db_.config().disconnect();
+        logFault("konfiguraciona baza", e);
+        // isc_login: the server does not know the name or the password.
+        return e.has(335544472L) ? Refusal::WrongPassword : Refusal::WrongDatabase;
+    } catch (const std::exception& e) {
+        db_.config().disconnect();
+        logFault("konfiguraciona baza", e);
+        return Refusal::WrongDatabase;
+    }
+    return std::nullopt;
 }
 
 std::optional<Refusal> LoginCore::checkAlias(const std::string& aliasName, int& aliasId)
@@ -149,8 +194,15 @@ std::optional<Refusal> LoginCore::authenticate(const std::string& user, const st
     // An empty stored password counts as no login row.
     if (trimmed(stored).empty())
         return Refusal::NoUser;
-    if (!platform::verifyPassword(password, stored))
+    if (site_.server) {
+        // The server checked the password; the login row must belong to
+        // the account that was let in.
+        if (person_.account != own_.user)
+            return Refusal::NoUser;
+        person_.mustChangePassword = platform::verifyPassword(password, stored);
+    } else if (!platform::verifyPassword(password, stored)) {
         return Refusal::WrongPassword;
+    }
     if (person_.fullName.empty())
         person_.fullName = "Nepoznat korisnik";
     return std::nullopt;
@@ -162,21 +214,28 @@ void LoginCore::loadLoginState()
     login_.loginName = person_.loginName;
     login_.fullName = person_.fullName;
     login_.userBranch = person_.branch;
+    login_.ownServerAccount = site_.server;
+    login_.accountPrefix = site_.server ? site_.accountPrefix : std::string();
     login_.computerName = platform::computerName().toStdString();
 }
 
 std::optional<Refusal> LoginCore::openSession()
 {
-    if (person_.account.empty() || !site_.personAccount)
+    if (person_.account.empty() || (!site_.server && !site_.personAccount))
         return Refusal::NoDatabaseRights;
     try {
-        const db::Credentials c = site_.personAccount(person_.account);
+        const db::Credentials c = site_.server ? own_ : site_.personAccount(person_.account);
         if (db_.work().connected()) {
             db_.reconnectWork(c);
         } else {
             db_.work().setCredentials(c);
             db_.connectWork();
         }
+    } catch (const fb::Error& e) {
+        logFault("radna baza", e);
+        // The account refused (SQLSTATE class 28) is a matter of rights;
+        // anything else means the database cannot be reached.
+        return e.sqlState().rfind("28", 0) == 0 ? Refusal::NoDatabaseRights : Refusal::WrongDatabase;
     } catch (const std::exception& e) {
         logFault("radna baza", e);
         return Refusal::NoDatabaseRights;

@@ -24,6 +24,7 @@ enum class Refusal {
     WrongPassword,
     NoDatabaseRights,  // the person's own account cannot open the database
     NoAccessToData,    // the right "V" of the database is refused
+    MustChangePassword,  // the initial password is still in use (os-admin)
 };
 
 // Where the dialog puts the focus after a refusal.
@@ -45,9 +46,15 @@ std::string typedPassword(std::string_view text);
 // Where the configuration database is and the accounts the login uses.
 struct Site {
     std::string configDatabase;
-    // Opens the configuration database (embedded installations).
+    // Server installations: each person opens every database under the own
+    // server account (prefix + login name) with the typed password, which
+    // the server checks. Nothing on the workstation is secret.
+    bool server = false;
+    std::string accountPrefix;
+    // Embedded installations: opens the configuration database.
     db::Credentials admin;
-    // The account a person works under on a working database.
+    // Embedded installations: the account a person works under on a working
+    // database.
     std::function<db::Credentials(const std::string& account)> personAccount;
 };
 
@@ -58,6 +65,9 @@ struct Person {
     std::string fullName;   // at most 40, "Nepoznat korisnik" when empty
     std::string account;    // ZAPOSLENI.KORISNIK, upper case
     int branch = 0;         // ZAPOSLENI.EKSPID
+    // Server installations: the password typed is still the one the
+    // administrator gave; it must be changed before work.
+    bool mustChangePassword = false;
 };
 
 // The steps of a login, without widgets. Each returns the refusal, or
@@ -73,7 +83,18 @@ public:
     std::optional<Refusal> checkName(const std::string& user) const;
 
     // The configuration database, when it is not connected. Throws fb::Error.
+    // Embedded installations only.
     void openConfig();
+
+    // Server installations: the configuration database under the person's
+    // own account (a connected one is replaced). The server checks the
+    // password: a refused login is WrongPassword, an unreachable server
+    // WrongDatabase. An administrator works under the administrators' role.
+    std::optional<Refusal> openConfigAs(const std::string& user, const std::string& password);
+    // The person's own credentials after openConfigAs.
+    const db::Credentials& ownCredentials() const { return own_; }
+    // After the person changed the password on the server.
+    void setOwnPassword(const std::string& password) { own_.password = password; }
 
     // The flags of the alias named; its id on success.
     std::optional<Refusal> checkAlias(const std::string& aliasName, int& aliasId);
@@ -85,6 +106,7 @@ public:
 
     // The person's part of the logged-in state.
     void loadLoginState();
+
 
     // The working database under the person's own account (a connected one
     // is replaced).
@@ -100,6 +122,7 @@ private:
     db::LoginState& login_;
     Site site_;
     Person person_;
+    db::Credentials own_;
 };
 
 }  // namespace os::login

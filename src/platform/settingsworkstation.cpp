@@ -47,8 +47,16 @@ QString reportKey(const QString& reportName)
     return kReportFoldersKey + escaped;
 }
 
+std::string& sessionSecret()
+{
+    static std::string secret;
+    return secret;
+}
+
 std::string installationSecret()
 {
+    if (!sessionSecret().empty())
+        return sessionSecret();
     const SecretStore store = SecretStore::load(secretsFileFor(readServerName()));
     const auto secret = store.get(SecretStore::kInstallationSecret);
     if (!secret || secret->empty())
@@ -107,6 +115,11 @@ bool setServerName(const QString& typed)
 void setSessionServerName(const QString& name)
 {
     sessionServerName() = name.trimmed();
+}
+
+void setSessionScrambleSecret(std::string secret)
+{
+    sessionSecret() = std::move(secret);
 }
 
 std::optional<fs::path> installationFolder(const QString& serverName)

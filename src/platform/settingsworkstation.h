@@ -34,6 +34,11 @@ bool writeSysFilePath(const QString& path);
 // name readServerName answers, without touching the registry. Empty clears.
 void setSessionServerName(const QString& name);
 
+// Server installations: the key of reversibly stored passwords, as the
+// server hands it to the logged-in person (the workstation keeps no secret).
+// Empty: the installation's secrets file.
+void setSessionScrambleSecret(std::string secret);
+
 // The installation folder a server name names, if it names one.
 std::optional<std::filesystem::path> installationFolder(const QString& serverName);
 

@@ -2,7 +2,6 @@
 
 #include <QString>
 
-#include <regex>
 
 #include "fb/sqllex.h"
 #include "fb/statement.h"
@@ -22,11 +21,7 @@ std::string upper(std::string s)
     return s;
 }
 
-bool validAccount(const std::string& s)
-{
-    static const std::regex re("^[A-Z][A-Z0-9_]{0,30}$");
-    return std::regex_match(s, re);
-}
+using db::validAccount;
 
 std::int64_t nextId(fb::Transaction& tr, const std::string& table, const std::string& column)
 {

@@ -117,6 +117,16 @@ const std::set<std::string> kAdminOnlyWork = {"PRAVA", "PRAVAZAP", "ZAPDEF", "NA
                                               "ISTORIJA_VREDNOST_OBJ"};
 // Written by the history procedure alone; nobody changes or deletes a row.
 const std::set<std::string> kHistory = {"ISTORIJA"};
+// Read by its procedure alone.
+const std::set<std::string> kNoRole = {"OS_KLJUC"};
+// What a procedure writes or reads for persons who may not do it themselves.
+const std::vector<std::pair<std::string, std::string>> kProcedureGrants = {
+    {"INSERT ON ISTORIJA", "ISTORIJA_UPISI"},
+    {"SELECT ON OS_KLJUC", "OS_KLJUC_SIFROVANJA"},
+    {"UPDATE ON ZAPMODUL", "OS_LOZINKA_PROMENJENA"},
+    {"INSERT, UPDATE ON MODUL", "OS_VERZIJA_MODULA"},
+    {"UPDATE ON ALIAS", "OS_VANREDNI_BACKUP"},
+};
 
 void ensureRole(fb::Attachment& att, const char* role)
 {
@@ -167,6 +177,8 @@ void grantRoles(fb::Attachment& att, DatabaseKind kind)
     std::vector<std::string> grants;
     for (const auto& t : tables) {
         const std::string q = fb::quoteIdentifier(t);
+        if (kNoRole.count(t))
+            continue;
         if (kHistory.count(t)) {
             grants.push_back("GRANT SELECT ON " + q + person);
             grants.push_back("GRANT SELECT ON " + q + admin);
@@ -196,9 +208,10 @@ void grantRoles(fb::Attachment& att, DatabaseKind kind)
         grants.push_back("GRANT USAGE ON EXCEPTION " + fb::quoteIdentifier(x) + person);
         grants.push_back("GRANT USAGE ON EXCEPTION " + fb::quoteIdentifier(x) + admin);
     }
-    // The history rows come from their procedure alone.
-    if (std::find(tables.begin(), tables.end(), "ISTORIJA") != tables.end())
-        grants.push_back("GRANT INSERT ON ISTORIJA TO PROCEDURE ISTORIJA_UPISI");
+    const auto procedures = names(att, "SELECT TRIM(RDB$PROCEDURE_NAME) FROM RDB$PROCEDURES");
+    for (const auto& [what, procedure] : kProcedureGrants)
+        if (std::find(procedures.begin(), procedures.end(), procedure) != procedures.end())
+            grants.push_back("GRANT " + what + " TO PROCEDURE " + procedure);
     for (const auto& g : grants)
         att.executeImmediate(g, fb::TxMode::Write);
 }

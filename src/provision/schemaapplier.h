@@ -1,5 +1,7 @@
 #pragma once
 
+#include "db/serveraccount.h"
+
 #include <functional>
 #include <string>
 #include <vector>
@@ -25,8 +27,8 @@ int latestSchemaVersion(DatabaseKind kind);
 
 // The role of every person's server account and the role of the persons who
 // administer users and rights.
-inline constexpr const char* kPersonRoleName = "SVA_PRAVA";
-inline constexpr const char* kAdminRoleName = "OS_ADMIN";
+inline constexpr const char* kPersonRoleName = db::kPersonRole;
+inline constexpr const char* kAdminRoleName = db::kAdminRole;
 
 // Applies every script above the database's version, each once, then renews
 // the grants (grantRoles).

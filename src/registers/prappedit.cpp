@@ -12,6 +12,7 @@
 #include <QMenu>
 #include <QPainter>
 #include <QTabWidget>
+#include <QToolBar>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -29,6 +30,7 @@
 #include "fb/statement.h"
 #include "registers/core/companyregister.h"
 #include "registers/core/partners.h"
+#include "registers/komentaredit.h"
 #include "registers/lookupcombo.h"
 #include "registers/mestoed.h"
 #include "shell/windowregistry.h"
@@ -242,6 +244,29 @@ TPraPPEdit::TPraPPEdit(QWidget* owner, forms::TCaller* caller) : TpraEdit(owner,
                 (*view)(this, -1, ppid, ref ? std::optional<int>(int(ref)) : std::nullopt);
         });
     }
+    mnuKomentar = mnuAkcijeMenu->addAction(QStringLiteral("Prikazi komentar"));
+    mnuKomentar->setObjectName(QStringLiteral("mnuKomentar"));
+    mnuKomentar->setCheckable(true);
+    connect(mnuKomentar, &QAction::toggled, this, [this](bool on) { showComment(on); });
+    btnKomentar = new QAction(QStringLiteral("Komentar"), this);
+    btnKomentar->setObjectName(QStringLiteral("btnKomentar"));
+    btnKomentar->setCheckable(true);
+    TBXToolbar1->addAction(btnKomentar);
+    connect(btnKomentar, &QAction::triggered, this, [this] {
+        if (comment_ && comment_->isVisible()) {
+            comment_->raise();
+            comment_->activateWindow();
+        } else {
+            mnuKomentar->setChecked(true);
+        }
+        showCommentState();
+    });
+    // The comment window goes with the partner window.
+    connect(this, &TpraEdit::closed, this, [this] {
+        if (comment_)
+            comment_->close();
+        mnuKomentar->setChecked(false);
+    });
     connect(btnDelete, &QAction::triggered, this, [this] { DeleteRecord(); });
     connect(btnRefresh, &QAction::triggered, this, [this] { loadParents(); });
     connect(PageControl, &QTabWidget::currentChanged, this, [this](int) {
@@ -503,7 +528,52 @@ void TPraPPEdit::recordChanged()
     showHeadControls();
     if (PageControl->currentWidget() == tsRacun)
         openAccounts();
+    showCommentState();
     stateChanged();
+}
+
+void TPraPPEdit::showComment(bool on)
+{
+    if (!on) {
+        if (comment_)
+            comment_->close();
+        return;
+    }
+    const std::int64_t ppid = fieldInt(qryDetalj, "PPID");
+    if (auto* shown = qobject_cast<TfrmKomentarEdit*>(comment_.data())) {
+        shown->ShowPage(0);
+        return;
+    }
+    if (ppid == 0) {
+        mnuKomentar->setChecked(false);
+        return;
+    }
+    auto* caller = new forms::TCaller(this, mnuKomentar, qryDetalj, nullptr, btnRefresh, 0, QStringLiteral("PPID"),
+                                      {QStringLiteral("BRDOK")});
+    auto* window = new TfrmKomentarEdit(this, caller);
+    comment_ = window;
+    window->Open(-1, ppid, 0);
+}
+
+void TPraPPEdit::showCommentState()
+{
+    if (!btnKomentar || !qryDetalj || qryDetalj->isEditing())
+        return;
+    bool has = false;
+    const std::int64_t ppid = fieldInt(qryDetalj, "PPID");
+    if (auto* cx = forms::formContext(); cx && ppid != 0) {
+        try {
+            const auto v = fb::selectValue(cx->db.work().current(),
+                                           "SELECT KOMENTAR FROM KOMENTARI WHERE VRDOK = -1 AND BRDOK = :BRDOK",
+                                           {{"BRDOK", ppid}});
+            has = v && !fb::toText(*v).value_or("").empty();
+        } catch (const std::exception& e) {
+            // The button then shows no comment; the comment window reports.
+            qWarning("partner comment state: %s", e.what());
+        }
+    }
+    btnKomentar->setChecked(has);
+    btnKomentar->setToolTip(has ? QStringLiteral("Partner ima komentar") : QStringLiteral("Partner nema komentar"));
 }
 
 void TPraPPEdit::stateChanged()

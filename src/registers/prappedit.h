@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QPointer>
+
 #include "forms/praedit.h"
 
 class QCheckBox;
@@ -68,6 +70,11 @@ public:
     QAction* mnuNBS = nullptr;
     QAction* mnuBrisiRacun = nullptr;
     QAction* mnuIzmene = nullptr;
+    // "Prikazi komentar" (ticked while the comment window is open) and
+    // "Komentar" (pressed when the partner has a comment).
+    QAction* mnuKomentar = nullptr;
+    QAction* btnKomentar = nullptr;
+    QWidget* commentWindow() const { return comment_.data(); }
 
     bool CanPost(db::Dataset* source) override;
     void DeleteRecord(const QString& question = {}) override;
@@ -82,6 +89,10 @@ public:
     void brisiRacun();
 
 private:
+    void showComment(bool on);
+    void showCommentState();
+    QPointer<QWidget> comment_;
+
     void buildGeneralPage();
     void buildAccountsPage();
     void loadLists();

@@ -302,13 +302,11 @@ QString TfrmSetupExpUXls::exportAsked(Mode mode)
     return runExport(mode);
 }
 
-exporting::ExportTable TfrmSetupExpUXls::gatherRows(bool* stopped)
+std::function<bool(int)> TfrmSetupExpUXls::stopAsker()
 {
-    db::Dataset* source = caller_ ? caller_->dataSet() : nullptr;
     stopFlag_ = false;
     btnStop->setEnabled(true);
-    auto refused = [](const QString& m) { ui().message(base::MessageKind::Error, m); };
-    auto stop = [this](int n) {
+    return [this](int n) {
         if (n % 256 == 0) {
             status_[2]->setText(QString::number(n));
             QApplication::processEvents();
@@ -320,6 +318,13 @@ exporting::ExportTable TfrmSetupExpUXls::gatherRows(bool* stopped)
         stopFlag_ = false;
         return false;
     };
+}
+
+exporting::ExportTable TfrmSetupExpUXls::gatherRows(bool* stopped)
+{
+    db::Dataset* source = caller_ ? caller_->dataSet() : nullptr;
+    auto refused = [](const QString& m) { ui().message(base::MessageKind::Error, m); };
+    const auto stop = stopAsker();
     exporting::ExportTable table;
     if (source) {
         auto g = list_.gather(*source, refused, stop);
@@ -331,19 +336,52 @@ exporting::ExportTable TfrmSetupExpUXls::gatherRows(bool* stopped)
     return table;
 }
 
+std::unique_ptr<exporting::ExportColumnList::Reader> TfrmSetupExpUXls::rowReader()
+{
+    db::Dataset* source = caller_ ? caller_->dataSet() : nullptr;
+    if (!source)
+        return nullptr;
+    auto refused = [](const QString& m) { ui().message(base::MessageKind::Error, m); };
+    auto reader = list_.reader(*source, refused, stopAsker());
+    btnStop->setEnabled(false);
+    refreshGrid();
+    return reader;
+}
+
+// The rows go from the list's dataset straight into the workbook; a stop
+// asked for on the way leaves no file.
+bool TfrmSetupExpUXls::writeRows(exporting::ExportColumnList::Reader* reader, const exporting::XlsxLayout& layout,
+                                 const QString& path)
+{
+    QString error;
+    bool ok = false;
+    if (reader) {
+        btnStop->setEnabled(true);
+        ok = exporting::writeXlsx(
+            reader->columns(), [reader](exporting::ExportRow& row) { return reader->next(row); }, layout, path, &error);
+        btnStop->setEnabled(false);
+    } else {
+        ok = exporting::writeXlsx({}, [](exporting::ExportRow&) { return exporting::RowStep::End; }, layout, path,
+                                  &error);
+    }
+    if (!ok && !error.isEmpty())
+        ui().message(base::MessageKind::Error, error);
+    return ok;
+}
+
 QString TfrmSetupExpUXls::runExport(Mode mode)
 {
     written_.clear();
-    bool stopped = false;
-    exporting::ExportTable table = gatherRows(&stopped);
     QString file;
     try {
-        if (mode == Excel)
-            file = writeExcel(table, stopped);
-        else if (mode == Text)
+        if (mode == Text) {
+            bool stopped = false;
+            const exporting::ExportTable table = gatherRows(&stopped);
             file = writeText(table, stopped);
-        else
-            file = writeFile(table);
+        } else {
+            const auto reader = rowReader();
+            file = mode == Excel ? writeExcel(reader.get()) : writeFile(reader.get());
+        }
     } catch (const std::exception& e) {
         ui().message(base::MessageKind::Error, QString::fromUtf8(e.what()));
     }
@@ -364,10 +402,8 @@ QString TfrmSetupExpUXls::companyName() const
     return f ? f->asString() : QString();
 }
 
-QString TfrmSetupExpUXls::writeExcel(const exporting::ExportTable& table, bool stopped)
+QString TfrmSetupExpUXls::writeExcel(exporting::ExportColumnList::Reader* reader)
 {
-    if (stopped)
-        return {};
     status_[3]->setText(QStringLiteral("Prebacivanje u Excel je u toku..."));
     exporting::XlsxLayout layout;
     layout.sheetName = windowTitle();
@@ -394,11 +430,8 @@ QString TfrmSetupExpUXls::writeExcel(const exporting::ExportTable& table, bool s
         path = dir + QLatin1Char('/') + base + QDateTime::currentDateTime().toString(QStringLiteral("_yyyyMMdd_HHmmss")) +
                QStringLiteral(".xlsx");
     }
-    QString error;
-    if (!exporting::writeXlsx(table, layout, path, &error)) {
-        ui().message(base::MessageKind::Error, error);
+    if (!writeRows(reader, layout, path))
         return {};
-    }
     if (excelVisible_)
         fileOpener()(path);
     return path;
@@ -449,7 +482,7 @@ QString TfrmSetupExpUXls::writeText(const exporting::ExportTable& table, bool st
     return path;
 }
 
-QString TfrmSetupExpUXls::writeFile(const exporting::ExportTable& table)
+QString TfrmSetupExpUXls::writeFile(exporting::ExportColumnList::Reader* reader)
 {
     status_[3]->setText(QStringLiteral("Formiranje xls fajla je u toku..."));
     exporting::XlsxLayout layout;
@@ -480,11 +513,8 @@ QString TfrmSetupExpUXls::writeFile(const exporting::ExportTable& table)
             path = QFileInfo(path).dir().filePath(clean);
         }
     }
-    QString error;
-    if (!exporting::writeXlsx(table, layout, path, &error)) {
-        ui().message(base::MessageKind::Error, error);
+    if (!writeRows(reader, layout, path))
         return {};
-    }
     if (!save_)
         fileOpener()(path);
     return path;

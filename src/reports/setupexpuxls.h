@@ -90,10 +90,14 @@ private:
     void readGrid();
     QChar separator() const;
     QString separatorName() const;
+    std::function<bool(int)> stopAsker();
     exporting::ExportTable gatherRows(bool* stopped);
-    QString writeExcel(const exporting::ExportTable& table, bool stopped);
+    std::unique_ptr<exporting::ExportColumnList::Reader> rowReader();
+    bool writeRows(exporting::ExportColumnList::Reader* reader, const exporting::XlsxLayout& layout,
+                   const QString& path);
+    QString writeExcel(exporting::ExportColumnList::Reader* reader);
     QString writeText(const exporting::ExportTable& table, bool stopped);
-    QString writeFile(const exporting::ExportTable& table);
+    QString writeFile(exporting::ExportColumnList::Reader* reader);
     QString companyName() const;
 
     std::unique_ptr<forms::TCaller> caller_;

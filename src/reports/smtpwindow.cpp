@@ -263,6 +263,9 @@ TfrmSMTP::TfrmSMTP(QWidget* parent) : QDialog(parent)
         form->addRow(l.button, l.edit);
     }
     form->addRow(QStringLiteral("Od:"), cobSalje);
+    cobPartner = new QComboBox(this);
+    cobPartner->setObjectName(QStringLiteral("cobPartner"));
+    form->addRow(QStringLiteral("  Vezano za partnera "), cobPartner);
     form->addRow(QStringLiteral("Te&ma:"), edtTema);
     auto* buttons = new QHBoxLayout;
     for (QPushButton* b : {sbSend, sbUListu, btnPotpis})
@@ -290,6 +293,7 @@ TfrmSMTP::TfrmSMTP(QWidget* parent) : QDialog(parent)
 
     readOptions();
     fillSenders();
+    fillPartners();
     FillAutoText();
     toChanged();
 
@@ -297,6 +301,9 @@ TfrmSMTP::TfrmSMTP(QWidget* parent) : QDialog(parent)
     for (QLineEdit* e : {edtCC, edtBCC})
         connect(e, &QLineEdit::textChanged, this, [this] { sent_ = false; });
     connect(cobSalje, &QComboBox::currentIndexChanged, this, [this] { sent_ = false; });
+    connect(cobPartner, &QComboBox::activated, this, [this](int i) {
+        partner_ = i >= 0 ? cobPartner->itemData(i).toInt() : -1;
+    });
     connect(mnuTxtAutoPoruka, &QAction::triggered, this, [this] { FillAutoText(); });
     connect(mnuTxtAutoPorukaEng, &QAction::triggered, this, [this] { FillAutoText(); });
     connect(sbSend, &QPushButton::clicked, this, [this] { send(); });
@@ -400,7 +407,44 @@ void TfrmSMTP::FillAutoText()
     memAutoText->setVisible(mnuTxtAutoPoruka->isChecked() || mnuTxtAutoPorukaEng->isChecked());
 }
 
-void TfrmSMTP::SetMailPartner(int ppid) { partner_ = ppid; }
+void TfrmSMTP::fillPartners()
+{
+    cobPartner->clear();
+    cobPartner->addItem(QStringLiteral("<nije vezano za poslovnog partnera>"), -1);
+    if (db::DbContext* cx = forms::formContext()) {
+        try {
+            fb::Statement st(cx->db.get(db::Db::Work).read(),
+                             "SELECT PPID, NAZIV FROM PARTNER WHERE PPID > 0 ORDER BY NAZIV, PPID");
+            st.open();
+            while (st.fetch()) {
+                const auto id = fb::toInt(st.value(0));
+                if (id)
+                    cobPartner->addItem(text(st.getText("NAZIV")), static_cast<int>(*id));
+            }
+        } catch (const std::exception& e) {
+            // The message can still go; it is only not tied to a partner.
+            error(QStringLiteral("Greska pri citanju partnera: ") + QString::fromUtf8(e.what()));
+        }
+    }
+    showPartner();
+}
+
+void TfrmSMTP::showPartner()
+{
+    int at = cobPartner->findData(partner_ > 0 ? partner_ : -1);
+    if (at < 0) {
+        // A number the register no longer lists is kept and shown as it is.
+        cobPartner->addItem(QString::number(partner_), partner_);
+        at = cobPartner->count() - 1;
+    }
+    cobPartner->setCurrentIndex(at);
+}
+
+void TfrmSMTP::SetMailPartner(int ppid)
+{
+    partner_ = ppid;
+    showPartner();
+}
 
 void TfrmSMTP::openPicker(TfrmSearchEMAdr::Target target)
 {

@@ -75,6 +75,8 @@ public:
     QLineEdit* edtCC = nullptr;
     QLineEdit* edtBCC = nullptr;
     QComboBox* cobSalje = nullptr;
+    // The partner the message is tied to (stored with it); -1: none.
+    QComboBox* cobPartner = nullptr;
     QLineEdit* edtTema = nullptr;
     QPlainTextEdit* memText = nullptr;
     QPlainTextEdit* memAutoText = nullptr;
@@ -105,6 +107,8 @@ private:
     void readOptions();
     void writeOptions();
     void fillSenders();
+    void fillPartners();
+    void showPartner();
     void toChanged();
     QStringList recordLines() const;
     QString companyValue(const char* column) const;

@@ -54,7 +54,9 @@ std::optional<QString> WidgetReportOutput::print(ReportEngine& engine, const QSt
         copies = device.copyCount();
         device.setCopyCount(1);  // the engine repeats the pages itself
     }
-    if (!engine.print(device, from, to, copies))
+    // Pages a preview holds print as shown; otherwise they are laid out
+    // while printing, one at a time.
+    if (!(engine.holdsPages() ? engine.print(device, from, to, copies) : engine.streamPrint(device, from, to, copies)))
         return std::nullopt;
     return device.printerName();
 }

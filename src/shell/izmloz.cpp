@@ -14,6 +14,7 @@
 #include "platform/settingsworkstation.h"
 #include "base/interaction.h"
 #include "fb/statement.h"
+#include "login/passwordchange.h"
 
 namespace os::shell {
 
@@ -23,11 +24,6 @@ using base::MessageKind;
 namespace {
 
 const QString kMustDefine = QStringLiteral("Morate definisati svoju lozinku!");
-const QString kNewRequired = QStringLiteral("Nova lozinka mora biti uneta!");
-const QString kOldWrong = QStringLiteral("Prethodna lozinka nije OK!");
-const QString kNotConfirmed = QStringLiteral("Nova lozinka nije potvrdjena!");
-const QString kFailed = QStringLiteral("Nije uspela izmena lozinke!");
-const QString kChanged = QStringLiteral("Nova lozinka je uspesno promenjena!");
 
 }  // namespace
 
@@ -54,11 +50,16 @@ TIzmLoz::TIzmLoz(db::DbContext& cx, int userId, int module, QWidget* parent)
         st.open();
         if (st.fetch())
             stored_ = st.getText("LOZINKA").value_or("");
-        const auto secrets = platform::SecretStore::load(platform::secretsFileFor(platform::readServerName()));
-        if (const auto initial = secrets.get(platform::SecretStore::kInitialUserPassword); initial && !initial->empty())
+        // On a server the first login already asked for the change, and
+        // the workstation knows no initial password.
+        std::optional<std::string> initial;
+        if (!cx_.login.ownServerAccount)
+            initial = platform::SecretStore::load(platform::secretsFileFor(platform::readServerName()))
+                          .get(platform::SecretStore::kInitialUserPassword);
+        if (initial && !initial->empty())
             initial_ = platform::verifyPassword(*initial, stored_);
         if (initial_) {
-            edtOld_->setText(QString::fromStdString(*secrets.get(platform::SecretStore::kInitialUserPassword)));
+            edtOld_->setText(QString::fromStdString(*initial));
             edtOld_->setEnabled(false);
             edtNew_->setFocus();
         }
@@ -85,32 +86,15 @@ void TIzmLoz::reject()
 bool TIzmLoz::btnOKClick()
 {
     Interaction& ui = Interaction::current();
-    const QString typedNew = edtNew_->text().trimmed();
-    if (typedNew.isEmpty()) {
-        ui.message(MessageKind::Error, kNewRequired);
-        return false;
-    }
-    if (!platform::verifyPassword(edtOld_->text().toStdString(), stored_)) {
-        ui.message(MessageKind::Error, kOldWrong);
-        return false;
-    }
-    if (typedNew != edtConfirm_->text().trimmed()) {
-        ui.message(MessageKind::Error, kNotConfirmed);
-        return false;
-    }
-    try {
-        const std::string hash = platform::hashPassword(typedNew.toStdString());
-        db::WriteScope w(cx_.db.config());
-        fb::Statement(w.transaction(), "UPDATE ZAPMODUL SET LOZINKA = :L WHERE ZAPID = :Z AND MODULID = :M")
-            .set("L", hash)
-            .set("Z", std::int64_t{userId_})
-            .set("M", std::int64_t{module_})
-            .execute();
-        w.commit();
-        stored_ = hash;
-    } catch (const std::exception& e) {
-        qWarning().noquote() << "Lozinka nije upisana:" << e.what();
-        ui.message(MessageKind::Error, kFailed);
+    login::PasswordChangeRequest request;
+    request.userId = userId_;
+    request.module = module_;
+    request.oldPassword = edtOld_->text().toStdString();
+    request.newPassword = edtNew_->text().toStdString();
+    request.confirmation = edtConfirm_->text().toStdString();
+    const auto outcome = login::changePassword(cx_.db.config(), request);
+    if (outcome != login::PasswordChangeOutcome::Changed) {
+        ui.message(MessageKind::Error, QString::fromStdString(login::passwordChangeMessage(outcome)));
         return false;
     }
     changed_ = true;
@@ -128,7 +112,8 @@ bool TIzmLoz::btnOKClick()
         db::writeSyncRow(cx_, "ZAPMODUL", "ZAPID;MODULID",
                          std::to_string(userId_) + ";" + std::to_string(module_), false, warehouse, -810);
     }
-    ui.message(MessageKind::Information, kChanged);
+    ui.message(MessageKind::Information,
+               QString::fromStdString(login::passwordChangeMessage(login::PasswordChangeOutcome::Changed)));
     accept();
     return true;
 }

@@ -11,6 +11,7 @@
 #include "platform/folderaccess.h"
 #include "platform/secrets.h"
 #include "db/serveraccount.h"
+#include "login/passwordchange.h"
 #include "platform/settings.h"
 #include "platform/settingsworkstation.h"
 #include "platform/sysutil.h"
@@ -37,6 +38,12 @@ const QString kAutoAliasValue = QStringLiteral("Al_AliasNameVUZ");
 // and the secret holding its password (login passwords are only hashed in
 // the database, so the workstation keeps this one itself).
 const QString kAutoLogonValue = QStringLiteral("AutoLogon");
+// Server workstations: the prefix of the persons' accounts, and the list of
+// working databases seen at the last login (shown before anyone logged in).
+const QString kAccountPrefixValue = QStringLiteral("account_prefix");
+const QString kAliasListValue = QStringLiteral("AliasListVUZ");
+const QString kChooseDatabase = QStringLiteral("Izaberite radnu bazu sa liste.");
+const QString kMustChange = QStringLiteral("Pocetna lozinka mora biti promenjena pre prvog rada.");
 constexpr std::string_view kAutoLogonPassword = "autologon_password";
 
 constexpr int kDefaultVersionPort = 35555;
@@ -75,19 +82,54 @@ login::Site siteOf(std::string database, db::Credentials admin)
     return site;
 }
 
+login::Site serverSiteOf(std::string database, std::string prefix)
+{
+    login::Site site;
+    site.server = true;
+    site.configDatabase = std::move(database);
+    site.accountPrefix = std::move(prefix);
+    return site;
+}
+
+// The stored server: an installation folder says itself whether it is
+// embedded; a host name is a server, whose account prefix the workstation
+// keeps. Only an embedded installation is opened by its administrator.
+login::Site defaultSite()
+{
+    const QString name = platform::readServerName();
+    if (const auto folder = platform::installationFolder(name)) {
+        QSettings ini(QString::fromStdString((*folder / "installation.ini").string()), QSettings::IniFormat);
+        ini.beginGroup(QStringLiteral("installation"));
+        if (ini.value(QStringLiteral("mode")).toString() != QLatin1String("embedded"))
+            return serverSiteOf(ini.value(QStringLiteral("config_database")).toString().toStdString(),
+                              ini.value(QStringLiteral("account_prefix")).toString().toStdString());
+    } else if (!name.isEmpty()) {
+        return serverSiteOf(platform::configAlias(name).toStdString(),
+                          platform::Settings::current()
+                              .text(platform::SettingsScope::Machine, platform::kTarvoKey, kAccountPrefixValue)
+                              .toStdString());
+    }
+    return siteOf(platform::configAlias().toStdString(),
+                  db::Credentials{"SYSDBA", platform::getSysPassword().toStdString(), {}});
+}
+
 }  // namespace
 
 LoginFlow::LoginFlow(db::DataModule& dm) : dm_(dm), core_(dm.connections(), dm.login())
 {
     // A switch of user first connects with the account of the login before.
     firstLogin_ = !dm_.login().loggedIn;
-    core_.setSite(siteOf(platform::configAlias().toStdString(),
-                         db::Credentials{"SYSDBA", platform::getSysPassword().toStdString(), {}}));
+    core_.setSite(defaultSite());
 }
 
 void LoginFlow::setConfigDatabase(std::string database, db::Credentials admin)
 {
     core_.setSite(siteOf(std::move(database), std::move(admin)));
+}
+
+void LoginFlow::setServerSite(std::string database, std::string accountPrefix)
+{
+    core_.setSite(serverSiteOf(std::move(database), std::move(accountPrefix)));
 }
 
 bool LoginFlow::connectConfigIfNeeded()
@@ -117,8 +159,20 @@ bool LoginFlow::beforeDialog()
             return false;
         }
     db::LoginState& login = dm_.login();
+    login.installationCustomer = platform::installationCustomer();
+    // On a server nothing is read before the person logged in.
+    if (core_.site().server)
+        return true;
     if (!connectConfigIfNeeded())
         return false;
+    readConfigCustomer();
+    dm_.connections().config().disconnect();
+    return true;
+}
+
+void LoginFlow::readConfigCustomer()
+{
+    db::LoginState& login = dm_.login();
     try {
         int custid = -1;
         {
@@ -147,13 +201,15 @@ bool LoginFlow::beforeDialog()
     } catch (const std::exception& e) {
         qWarning().noquote() << "custid nije procitan:" << e.what();
     }
-    dm_.connections().config().disconnect();
-    login.installationCustomer = platform::installationCustomer();
-    return true;
 }
 
 void LoginFlow::prepare()
 {
+    if (core_.site().server && !dm_.connections().config().connected()) {
+        // Before anyone logged in: the list seen last time on this workstation.
+        readRememberedAliasList();
+        return;
+    }
     if (!connectConfigIfNeeded()) {
         // Nothing to list; the dialog offers only another server.
         names_.clear();
@@ -161,6 +217,12 @@ void LoginFlow::prepare()
         preferred_ = -1;
         return;
     }
+    readConfigSettings();
+    buildAliasList();
+}
+
+void LoginFlow::readConfigSettings()
+{
     db::Connection& config = dm_.connections().config();
     try {
         fb::Statement st(config.read(), "select vrednost from parametri where naziv = 'infoserver_addr'");
@@ -183,7 +245,6 @@ void LoginFlow::prepare()
     } catch (const std::exception&) {
         // A read: the default version server stands.
     }
-    buildAliasList();
     for (const auto& [id, target] : {std::pair{"T", &tildeShortcut_}, std::pair{"O", &omegaShortcut_}}) {
         try {
             fb::Statement st(config.read(), "SELECT VREDNOST FROM CONFIG WHERE ID = :ID");
@@ -196,6 +257,37 @@ void LoginFlow::prepare()
             // A read: the setting keeps its default.
         }
     }
+}
+
+void LoginFlow::rememberAliasList() const
+{
+    if (hidden_ != Hidden::None)
+        return;
+    QStringList lines;
+    for (qsizetype i = 0; i < names_.size(); ++i)
+        lines << names_.at(i) + QLatin1Char('\t') + paths_.at(i);
+    platform::Settings::current().setValue(platform::SettingsScope::User, loginSettingsKey(), kAliasListValue,
+                                           lines.join(QLatin1Char('\n')));
+}
+
+void LoginFlow::readRememberedAliasList()
+{
+    names_.clear();
+    paths_.clear();
+    preferred_ = -1;
+    const QString stored =
+        platform::Settings::current().text(platform::SettingsScope::User, loginSettingsKey(), kAliasListValue);
+    for (const QString& line : stored.split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
+        const qsizetype tab = line.indexOf(QLatin1Char('\t'));
+        if (tab <= 0)
+            continue;
+        names_ << line.left(tab);
+        paths_ << line.mid(tab + 1);
+    }
+    if (names_.isEmpty())
+        return;
+    const QString last = platform::Settings::current().text(platform::SettingsScope::User, loginSettingsKey(), kAliasValue);
+    preferred_ = std::max(0, static_cast<int>(names_.indexOf(last)));
 }
 
 void LoginFlow::buildAliasList()
@@ -322,9 +414,9 @@ LoginFlow::Answer LoginFlow::refuse(const QString& text, Focus focus, bool count
         --attempts_;
     if (counted && attempts_ >= kMaxAttempts) {
         dropWork();
-        return Answer{Outcome::Cancelled, focus, text};
+        return Answer{Outcome::Cancelled, focus, text, aliasesChanged_};
     }
-    return Answer{Outcome::Refused, focus, text};
+    return Answer{Outcome::Refused, focus, text, aliasesChanged_};
 }
 
 LoginFlow::Answer LoginFlow::refuse(login::Refusal r)
@@ -354,8 +446,34 @@ LoginFlow::Answer LoginFlow::submit(const QString& userTyped, const QString& pas
         Interaction::current().message(MessageKind::Error, text);
         return Answer{Outcome::Refused, Focus::User, text};
     }
-    // 2. The working database of the chosen alias.
+    // 2. The working database of the chosen alias. On a server the person
+    // first opens the configuration database under the own account, which
+    // also gives the list of the databases the person may choose from.
     ++attempts_;
+    const bool server = core_.site().server;
+    aliasesChanged_ = false;
+    if (server) {
+        const QString chosen = aliasIndex >= 0 && aliasIndex < names_.size() ? names_.at(aliasIndex) : QString();
+        dm_.stopEvents();
+        dm_.closeDatasets(db::Db::Config);
+        if (const auto r = core_.openConfigAs(user, password))
+            return refuse(*r);
+        readConfigCustomer();
+        readConfigSettings();
+        const QStringList before = names_;
+        buildAliasList();
+        rememberAliasList();
+        aliasesChanged_ = names_ != before;
+        aliasIndex = static_cast<int>(names_.indexOf(chosen));
+        // The first login on a workstation: one database is no choice.
+        if (aliasIndex < 0 && chosen.isEmpty() && names_.size() == 1)
+            aliasIndex = 0;
+        if (aliasIndex < 0) {
+            if (names_.isEmpty())
+                return refuse(login::Refusal::WrongDatabase);
+            return refuse(kChooseDatabase, Focus::Alias, false);
+        }
+    }
     if (aliasIndex < 0 || aliasIndex >= names_.size())
         return refuse(login::Refusal::WrongDatabase);
     const QString aliasName = names_.at(aliasIndex);
@@ -368,23 +486,47 @@ LoginFlow::Answer LoginFlow::submit(const QString& userTyped, const QString& pas
     if (const auto r = core_.checkAlias(aliasName.toStdString(), aliasId))
         return refuse(*r);
 
-    // 4. Connect with what the working database has: the previous login's
-    // account, or the administrator at the first login.
-    if (firstLogin_)
-        dm_.connections().work().setCredentials(core_.site().admin);
-    try {
-        dm_.connectWork();
-    } catch (const std::exception& e) {
-        qWarning().noquote() << "Radna baza:" << e.what();
-        return refuse(login::Refusal::WrongDatabase);
+    if (!server) {
+        // 4. Connect with what the working database has: the previous
+        // login's account, or the administrator at the first login.
+        if (firstLogin_)
+            dm_.connections().work().setCredentials(core_.site().admin);
+        try {
+            dm_.connectWork();
+        } catch (const std::exception& e) {
+            qWarning().noquote() << "Radna baza:" << e.what();
+            return refuse(login::Refusal::WrongDatabase);
+        }
+        // 5. The company.
+        dm_.openLookup(db::Lookup::Firma);
     }
-
-    // 5. The company.
-    dm_.openLookup(db::Lookup::Firma);
 
     // 6.-7. The user and the password.
     if (const auto r = core_.authenticate(user, password))
         return refuse(*r);
+
+    if (server) {
+        // The password the administrator gave is changed before any work.
+        if (core_.person().mustChangePassword) {
+            const auto fresh = askNewPassword ? askNewPassword() : std::nullopt;
+            if (!fresh)
+                return cancel(kMustChange);
+            const std::string typed = login::typedPassword(fresh->toStdString());
+            const auto outcome = login::changePassword(
+                dm_.connections().config(), {core_.person().userId, login.moduleNumber, password, typed, typed});
+            if (outcome != login::PasswordChangeOutcome::Changed)
+                return cancel(QString::fromStdString(login::passwordChangeMessage(outcome)));
+            core_.setOwnPassword(typed);
+        }
+        // The person's own server account on the working database; one
+        // that cannot be reached is a counted attempt, as on an embedded one.
+        if (const auto r = core_.openSession()) {
+            if (*r == login::Refusal::WrongDatabase)
+                return refuse(*r);
+            return cancel(QString::fromStdString(login::message(*r)));
+        }
+        dm_.openLookup(db::Lookup::Firma);
+    }
 
     // 8. The logged-in state.
     core_.loadLoginState();
@@ -397,8 +539,9 @@ LoginFlow::Answer LoginFlow::submit(const QString& userTyped, const QString& pas
         settings.setValue(platform::SettingsScope::User, loginSettingsKey(), kAliasValue, aliasName);
 
     // 10. The person's own server account.
-    if (const auto r = core_.openSession())
-        return cancel(QString::fromStdString(login::message(*r)));
+    if (!server)
+        if (const auto r = core_.openSession())
+            return cancel(QString::fromStdString(login::message(*r)));
     const std::string account = core_.person().account;
     firstLogin_ = false;
     login.aliasName = aliasName.toStdString();
@@ -485,12 +628,25 @@ LoginFlow::Answer LoginFlow::submit(const QString& userTyped, const QString& pas
     dm_.registerEvents();
 
     // 15.
-    return Answer{Outcome::Accepted, Focus::None, {}};
+    return Answer{Outcome::Accepted, Focus::None, {}, aliasesChanged_};
 }
 
 bool LoginFlow::afterLogin()
 {
     db::LoginState& login = dm_.login();
+    if (core_.site().server) {
+        // The key of stored e-mail and parameter passwords, from the server.
+        std::string key;
+        try {
+            fb::Statement st(dm_.connections().config().read(), "SELECT KLJUC FROM OS_KLJUC_SIFROVANJA");
+            st.open();
+            if (st.fetch())
+                key = st.getText("KLJUC").value_or("");
+        } catch (const std::exception& e) {
+            qWarning().noquote() << "Kljuc sifrovanja:" << e.what();
+        }
+        platform::setSessionScrambleSecret(key);
+    }
     if (core_.loadRights(dm_.context(), [this] { return dm_.reloadRights(); }))
         return false;
     dm_.openLookupsAfterLogin();

@@ -43,6 +43,9 @@ public:
         Outcome outcome = Outcome::Refused;
         Focus focus = Focus::None;
         QString message;  // the refusal shown, for the record
+        // The alias list was read anew (server installations fill it once
+        // the configuration database opened): the dialog shows it again.
+        bool aliasesChanged = false;
     };
 
     // Presses of OK that end the dialog.
@@ -53,7 +56,11 @@ public:
     // Where the configuration database is and who may open it; by default
     // the stored server's configuration database under its administrator.
     void setConfigDatabase(std::string database, db::Credentials admin);
+    // A server installation: every person opens the configuration database
+    // under the own account (prefix + login name); nothing is secret here.
+    void setServerSite(std::string database, std::string accountPrefix);
     const std::string& configDatabase() const { return core_.site().configDatabase; }
+    bool serverSite() const { return core_.site().server; }
 
     // ---- Before the dialog (SwitchUser) ----
 
@@ -88,6 +95,11 @@ public:
 
     QString serverHint() const;
     static bool okEnabled(const QString& user, const QString& password, int aliasCount);
+    // On a server the list comes after the first OK: OK needs no alias yet.
+    bool okEnabledNow(const QString& user, const QString& password, int aliasCount) const
+    {
+        return okEnabled(user, password, serverSite() ? 1 : aliasCount);
+    }
 
     // The last user and alias, from the settings store.
     QString lastUser() const;
@@ -126,6 +138,10 @@ public:
     std::function<void()> restartProgram;
     // Hides the dialog before a restart.
     std::function<void()> hideDialog;
+    // The forced change of the initial password at the first login on a
+    // server: the new password typed twice and confirmed, or nothing when
+    // the person gave up (the login ends).
+    std::function<std::optional<QString>()> askNewPassword;
     // The running program's four-part version and file name (MODUL record).
     QString programVersion = QStringLiteral("1.0.0.0");
     QString programFileName = QStringLiteral("osnovna-sredstva");
@@ -136,6 +152,10 @@ private:
     Answer cancel(const QString& text = {});
     void dropWork();
     bool connectConfigIfNeeded();
+    void readConfigCustomer();
+    void readConfigSettings();
+    void rememberAliasList() const;
+    void readRememberedAliasList();
 
     db::DataModule& dm_;
     login::LoginCore core_;
@@ -149,6 +169,7 @@ private:
     quint16 versionPort_ = 35555;
     int attempts_ = 0;
     bool firstLogin_ = true;
+    bool aliasesChanged_ = false;
 };
 
 // The registry key of the login's settings store.

@@ -12,11 +12,46 @@
 #include "updates/versioncheck.h"
 #include "shell/backupinfo.h"
 #include "shell/loginflow.h"
+#include "shell/passwordform.h"
+#include "base/interaction.h"
+
+#include <QDialog>
+#include <QLineEdit>
+#include <QPushButton>
+
+#include <optional>
 
 namespace os::shell {
 
+std::optional<QString> askInitialPasswordChange()
+{
+    QDialog dlg(QApplication::activeModalWidget());
+    dlg.setObjectName(QStringLiteral("IzmLozPrva"));
+    dlg.setWindowTitle(QStringLiteral("Promena lozinke"));
+    const PasswordForm f = buildPasswordForm(&dlg, 8, true);
+    // The old password was just typed at the login.
+    f.edtOld->setEnabled(false);
+    f.edtNew->setFocus();
+    QObject::connect(f.btnOK, &QPushButton::clicked, &dlg, [&dlg, f] {
+        base::Interaction& ui = base::Interaction::current();
+        if (f.edtNew->text().trimmed().isEmpty()) {
+            ui.message(base::MessageKind::Error, QStringLiteral("Nova lozinka mora biti uneta!"));
+            return;
+        }
+        if (f.edtNew->text() != f.edtConfirm->text()) {
+            ui.message(base::MessageKind::Error, QStringLiteral("Nova lozinka nije potvrdjena!"));
+            return;
+        }
+        dlg.accept();
+    });
+    if (dlg.exec() != QDialog::Accepted)
+        return std::nullopt;
+    return f.edtNew->text();
+}
+
 void installLoginChecks(LoginFlow& flow, db::DataModule& dm)
 {
+    flow.askNewPassword = [] { return askInitialPasswordChange(); };
     flow.backupCheck = [&dm](int aliasId) {
         const auto row = db::BackupAliasRow::read(dm.context(), aliasId);
         if (!row)

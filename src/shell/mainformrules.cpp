@@ -43,23 +43,18 @@ VersionRecord recordProgramVersion(db::Connection& config, int module, const QSt
         if (st.fetch())
             stored = QString::fromStdString(st.getText("VERZIJA").value_or(""));
     }
+    if (stored && !versionGreater(version, *stored))
+        return VersionRecord::Kept;
+    // Through the procedure: persons may not write the program rows.
     db::WriteScope w(config);
-    if (stored) {
-        if (!versionGreater(version, *stored))
-            return VersionRecord::Kept;
-        fb::Statement(w.transaction(), "UPDATE MODUL SET VERZIJA = :VE WHERE ID = :ID")
-            .set("VE", version.toStdString())
-            .set("ID", std::int64_t{module})
-            .execute();
-        w.commit();
-        return VersionRecord::Updated;
-    }
-    fb::Statement(w.transaction(), "INSERT INTO MODUL (ID, NAZIV, VERZIJA) VALUES (:ID, :NAZIV, :VE)")
+    fb::Statement(w.transaction(), "EXECUTE PROCEDURE OS_VERZIJA_MODULA(:ID, :NAZIV, :VE)")
         .set("ID", std::int64_t{module})
         .set("NAZIV", programFileName.toStdString())
         .set("VE", version.toStdString())
         .execute();
     w.commit();
+    if (stored)
+        return VersionRecord::Updated;
     return VersionRecord::Inserted;
 }
 

@@ -141,7 +141,7 @@ void TPasswordDlg::fillAliases()
 
 void TPasswordDlg::updateOk()
 {
-    btnOK_->setEnabled(LoginFlow::okEnabled(edtUser_->text(), edtPassword_->text(), cboAlias_->count()));
+    btnOK_->setEnabled(flow_.okEnabledNow(edtUser_->text(), edtPassword_->text(), cboAlias_->count()));
 }
 
 void TPasswordDlg::toggleHidden(LoginFlow::Hidden which)
@@ -177,7 +177,7 @@ void TPasswordDlg::showEvent(QShowEvent* event)
 
 void TPasswordDlg::btnOKClick()
 {
-    if (!LoginFlow::okEnabled(edtUser_->text(), edtPassword_->text(), cboAlias_->count())) {
+    if (!flow_.okEnabledNow(edtUser_->text(), edtPassword_->text(), cboAlias_->count())) {
         timer_->stop();
         return;
     }
@@ -192,6 +192,12 @@ void TPasswordDlg::btnOKClick()
         return;
     case LoginFlow::Outcome::Refused:
         break;
+    }
+    if (a.aliasesChanged) {
+        const QString chosen = cboAlias_->currentText();
+        fillAliases();
+        if (const int i = cboAlias_->findText(chosen); i >= 0)
+            cboAlias_->setCurrentIndex(i);
     }
     switch (a.focus) {
     case LoginFlow::Focus::Alias:

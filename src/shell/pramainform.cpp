@@ -28,6 +28,7 @@
 #include "db/dbfunctions.h"
 #include "base/progress.h"
 #include "db/rights.h"
+#include "shell/izmloz.h"
 #include "platform/settings.h"
 #include "base/settingsformat.h"
 #include "platform/sysutil.h"
@@ -206,6 +207,8 @@ void TpraMainForm::buildMenus()
     QAction* izmena = addItem(mnuOsobe_, QStringLiteral("mnuIzmenaKorisnika"), QStringLiteral("Izmena korisnika"),
                               [this] { switchUser(); });
     izmena->setIcon(style()->standardIcon(QStyle::SP_BrowserReload));
+    addItem(mnuOsobe_, QStringLiteral("mnuPromenaLozinke"), QStringLiteral("Promena lozinke"),
+            [this] { changeOwnPassword(); });
 
     mnuSifarnici_ = bar->addMenu(QStringLiteral("Šifarnici"));
     mnuSifarnici_->menuAction()->setObjectName(QStringLiteral("mnuSifarnici"));
@@ -213,6 +216,7 @@ void TpraMainForm::buildMenus()
     markUnavailable(addItem(mnuSifarnici_, QStringLiteral("mnuOstaliSifarnici"), QStringLiteral("Ostali šifarnici")));
     addWindowItem(mnuSifarnici_, QStringLiteral("mnuParametri"), QStringLiteral("Parametri programa"), 100000, 'V');
     addWindowItem(mnuSifarnici_, QStringLiteral("mnuPoslovniPartneri"), QStringLiteral("Poslovni partneri"), 20000, 'V');
+    addWindowItem(mnuSifarnici_, QStringLiteral("mnuVrsteDokumenata"), QStringLiteral("Vrste dokumenata"), 150000, 'V');
 
     mnuPomoc_ = bar->addMenu(QStringLiteral("Pomoć"));
     mnuPomoc_->menuAction()->setObjectName(QStringLiteral("mnuPomocMeni"));
@@ -717,6 +721,22 @@ void TpraMainForm::showAbout()
                   platform::fileVersionText(platform::programVersion()) + QLatin1Char('#') + stored, dm_.login().moduleNumber, branch,
                   customer, this);
     box.exec();
+}
+
+}  // namespace os::shell
+
+namespace os::shell {
+
+void TpraMainForm::changeOwnPassword()
+{
+    db::DbContext& cx = dm_.context();
+    if (!cx.login.loggedIn)
+        return;
+    // One's own password: "M" on the persons, or on the own password alone.
+    if (!db::hasRight(cx, 0, 'M') && !db::checkRight(cx, 1, 'M'))
+        return;
+    TIzmLoz dlg(cx, cx.login.userId, cx.login.moduleNumber, this);
+    dlg.exec();
 }
 
 }  // namespace os::shell

@@ -45,6 +45,8 @@ public:
     static TpraMainForm* instance();
 
     db::DataModule& dataModule() { return dm_; }
+    // "Promena lozinke": the logged-in person's own login password.
+    void changeOwnPassword();
     db::LoginState& login();
 
     // Where the login finds the configuration database; by default the

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
@@ -44,7 +45,12 @@ struct RecordingProgress : os::base::Progress {
         text = x;
         maximum = max;
     }
-    void step(const QString& x, bool) override { steps.push_back(x); }
+    std::function<void(std::size_t)> afterStep;  // called with the number of steps so far
+    void step(const QString& x, bool) override
+    {
+        steps.push_back(x);
+        if (afterStep) afterStep(steps.size());
+    }
     void hide() override { hidden = true; }
     bool stopped() const override { return stopAfter >= 0 && static_cast<int>(steps.size()) >= stopAfter; }
 };
@@ -53,11 +59,9 @@ class CardRecomputeTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        std::string config, work;
-        os::test::makeSchemaDatabases(dir_.path(), &config, &work);
-        fb::ConnectParams p;
-        p.database = work;
-        db_.emplace(fb::Attachment::attach(p));
+        std::string config;
+        os::test::makeSchemaDatabases(dir_.path(), &config, &workPath_);
+        reattach();
         // Every row the recomputation writes is counted.
         exec("CREATE TABLE T_WRITES (TBL VARCHAR(10), ID VARCHAR(15))");
         exec("CREATE TRIGGER T_OSKART_AU FOR OSKART AFTER UPDATE AS BEGIN "
@@ -206,7 +210,14 @@ protected:
 
     os::test::TempDir dir_{"cardrecompute"};
     std::optional<fb::Attachment> db_;
+    std::string workPath_;
     fb::Attachment& att() { return *db_; }
+    void reattach()
+    {
+        fb::ConnectParams p;
+        p.database = workPath_;
+        db_.emplace(fb::Attachment::attach(p));
+    }
     int nextId_ = 1;
     std::map<int, std::string> ibOf_;
 };
@@ -480,6 +491,22 @@ TEST_F(CardLoopTest, AFailedWriteUndoesOnlyThatAsset)
     EXPECT_EQ(storedItems("A"), itemsBefore);
     EXPECT_EQ(storedAsset("A"), assetBefore);
     EXPECT_EQ(storedAsset("C").KOM, 4);
+}
+
+TEST_F(CardLoopTest, ALostConnectionCountsOnlyWhatWasCommitted)
+{
+    // The connection goes while A's card waits in the open group.
+    progress_.afterStep = [&](std::size_t n) {
+        if (n == 1) os::test::cutOtherAttachments(workPath_);
+    };
+    const RecomputeSummary s = recomputeAllCards(att(), PeriodMode::Months, messages_);
+    reattach();
+    EXPECT_TRUE(s.aborted);
+    EXPECT_EQ(s.assetsWritten, 0);
+    EXPECT_EQ(s.itemsWritten, 0);
+    EXPECT_EQ(s.failed, 2);  // B met the lost connection, A went with its group
+    EXPECT_EQ(messages_.log, std::vector<std::string>{"E:Greska pri azuriranju podataka"});
+    EXPECT_EQ(storedAsset("A").KOM, 0);
 }
 
 TEST_F(CardLoopTest, StopEndsTheLoopBeforeTheNextAsset)

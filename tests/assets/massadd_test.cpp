@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <set>
 #include <string>
 #include <thread>
@@ -28,7 +29,12 @@ struct CountingProgress : os::base::Progress {
     int stopAfter = -1;
     bool hidden = false;
     void show(const QString&, const QString&, bool, bool, int, int max, int) override { maximum = max; }
-    void step(const QString& x, bool) override { steps.push_back(x); }
+    std::function<void(std::size_t)> afterStep;  // called with the number of steps so far
+    void step(const QString& x, bool) override
+    {
+        steps.push_back(x);
+        if (afterStep) afterStep(steps.size());
+    }
     void hide() override { hidden = true; }
     bool stopped() const override { return stopAfter >= 0 && static_cast<int>(steps.size()) >= stopAfter; }
 };
@@ -228,6 +234,25 @@ TEST_F(MassAddTest, FinalFailureIsReportedAndTheOthersGoOn)
     ASSERT_EQ(r.messages.size(), 1u);
     EXPECT_TRUE(r.messages[0].contains(QStringLiteral("OS2")));
     EXPECT_EQ(itemsOf(208, 1), (std::vector<std::string>{"OS1", "OS3"}));
+}
+
+TEST_F(MassAddTest, ALostConnectionEndsTheLoopAndFailsTheAssetsNotReached)
+{
+    CountingProgress progress;
+    progress.afterStep = [&](std::size_t n) {
+        if (n == 1) os::test::cutOtherAttachments(workPath_);
+    };
+    const auto r = massAddItems(att(), 208, 1, {"OS1", "OS2", "OS3"}, progress);
+    db_.emplace(attach());
+    EXPECT_TRUE(r.connectionLost);
+    EXPECT_EQ(r.added, 1);
+    EXPECT_EQ(r.failed, 2);
+    EXPECT_EQ(r.failedIbs, (std::vector<std::string>{"OS2", "OS3"}));
+    EXPECT_TRUE(r.skipped.empty()) << r.skipped.front().toStdString();
+    ASSERT_EQ(r.messages.size(), 2u);
+    EXPECT_TRUE(r.messages[0].contains(QStringLiteral("OS2")));
+    EXPECT_EQ(r.messages[1], massAddText::connectionLost(1));
+    EXPECT_EQ(itemsOf(208, 1), std::vector<std::string>{"OS1"});
 }
 
 TEST_F(MassAddTest, AssetsThatWouldStopOrChangeALockedDocumentAreLeftOutAndListed)

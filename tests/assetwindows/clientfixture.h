@@ -67,9 +67,11 @@ protected:
             exec("DELETE FROM " + table);
         prepareWork();
         dm = std::make_unique<db::DataModule>();
-        dm->connectConfig(inst->inst->configConnection(),
-                          db::Credentials{"SYSDBA", inst->inst->secret(platform::SecretStore::kSysPass), ""});
+        const db::Credentials admin{"SYSDBA", inst->inst->secret(platform::SecretStore::kSysPass), ""};
+        dm->connectConfig(inst->inst->configConnection(), admin);
         dm->selectAlias(inst->work.name, inst->work.connection);
+        // A server checks the password of the working database too.
+        dm->connections().work().setCredentials(admin);
         dm->connectWork();
         dm->login().userId = kUserId;
         dm->login().loggedIn = true;

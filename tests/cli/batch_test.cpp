@@ -250,16 +250,51 @@ TEST(OsAdminBatch, CommandsObeyTheUsersRights)
 TEST(OsAdminBatch, OnAServerEachPersonWorksUnderTheirOwnAccount)
 {
     test::TestInstallation t(true);
-    t.inst->addPerson({7, "Ana Anić", "AANIC", "ANA", "ana12345", "", "", 0});
-    const std::string dir = quote(t.inst->dir().string());
-    const std::string admin = "OS_USER=ADMIN OS_PASSWORD=" + t.inst->secret(platform::SecretStore::kInitialUserPassword) + " ";
-    for (const std::string& env : {std::string("OS_USER=ANA OS_PASSWORD=ana12345 "), admin}) {
-        const CmdResult r = osAdmin("document new " + dir + " --kind 208 --date 31.12.2026", env);
-        EXPECT_EQ(r.status, 0) << env << r.output;
-        EXPECT_GT(createdNumber(r.output), 0) << env << r.output;
+    const std::string initial = t.inst->secret(platform::SecretStore::kInitialUserPassword);
+    t.inst->addPerson({7, "Ana Anić", "", "ANA", initial, "", "", 0});
+    // A workstation's folder says where the server is and holds no secret.
+    const fs::path ws = t.dir.path() / "radna-stanica";
+    const CmdResult made =
+        osAdmin("workstation " + quote(ws.string()) + " --installation " + quote(t.inst->dir().string()), "");
+    ASSERT_EQ(made.status, 0) << made.output;
+    for (const auto& entry : fs::recursive_directory_iterator(ws)) {
+        if (!entry.is_regular_file() || entry.is_symlink())
+            continue;
+        std::ifstream in(entry.path(), std::ios::binary);
+        const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        for (const auto key : {platform::SecretStore::kSysPass, platform::SecretStore::kInstallationSecret,
+                               platform::SecretStore::kInitialUserPassword}) {
+            EXPECT_EQ(text.find(t.inst->secret(key)), std::string::npos) << entry.path() << " holds " << key;
+        }
+    }
+    const std::string dir = quote(ws.string());
+    struct Person {
+        std::string login, given, chosen;
+    };
+    for (const Person& p : {Person{"ANA", initial, "anin1"}, Person{"ADMIN", initial, "admin9"}}) {
+        SCOPED_TRACE(p.login);
+        const std::string given = "OS_USER=" + p.login + " OS_PASSWORD=" + p.given + " ";
+        const std::string chosen = "OS_USER=" + p.login + " OS_PASSWORD=" + p.chosen + " ";
+        // The password the administrator gave is changed before any work.
+        CmdResult r = osAdmin("document new " + dir + " --kind 208 --date 31.12.2026", given);
+        EXPECT_EQ(r.status, 1) << r.output;
+        EXPECT_NE(r.output.find("Pocetna lozinka jos nije promenjena"), std::string::npos) << r.output;
+        r = osAdmin("password " + dir, given + "OS_NEW_PASSWORD=" + p.chosen + " ");
+        ASSERT_EQ(r.status, 0) << r.output;
+        r = osAdmin("document new " + dir + " --kind 208 --date 31.12.2026", chosen);
+        EXPECT_EQ(r.status, 0) << r.output;
+        EXPECT_GT(createdNumber(r.output), 0) << r.output;
+        // The server no longer knows the old one.
+        r = osAdmin("document new " + dir + " --kind 208 --date 31.12.2026", given);
+        EXPECT_EQ(r.status, 1) << r.output;
+        EXPECT_NE(r.output.find("Pogresno korisnicko ime ili lozinka!"), std::string::npos) << r.output;
     }
     // Ana's documents carry her as the clerk: she was logged in as herself.
     auto work = t.attachWork();
     auto tr = work.start(fb::TxMode::Read);
     EXPECT_EQ(fb::toInt(*fb::selectValue(tr, "SELECT COUNT(*) FROM OSDOK WHERE VRDOK = 208 AND ZAPID = 7")), 1);
+    // Administrative commands need the server machine's folder.
+    const CmdResult refused = osAdmin("upgrade " + dir, "");
+    EXPECT_EQ(refused.status, 1) << refused.output;
+    EXPECT_NE(refused.output.find("folder radne stanice"), std::string::npos) << refused.output;
 }

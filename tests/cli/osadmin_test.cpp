@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 
 #include "admin/installation.h"
 #include "platform/secrets.h"
@@ -111,11 +112,11 @@ TEST(OsAdmin, FolderWithoutRightsIsRefused)
 TEST(OsAdmin, ServerInstallationGivesEachPersonAnAccountWithTheRole)
 {
     test::TestInstallation t(true);
-    t.inst->addPerson({7, "Ana Anić", "AANIC", "ANA", "ana12345", "", "", 0});
+    t.inst->addPerson({7, "Ana Anić", "", "ANA", "ana12345", "", "", 0});
     fb::ConnectParams p;
     p.database = t.work.connection;
-    p.user = "AANIC";
-    p.password = platform::deriveDbPassword("AANIC", t.inst->secret(platform::SecretStore::kInstallationSecret));
+    p.user = t.inst->accountOf("ANA");
+    p.password = "ana12345";
     p.role = "SVA_PRAVA";
     auto att = fb::Attachment::attach(p);
     EXPECT_EQ(count(att, "OSDOK"), 0);
@@ -137,12 +138,12 @@ TEST(OsAdmin, ServerInstallationGivesEachPersonAnAccountWithTheRole)
     EXPECT_THROW(t.inst->addCompany("Zauzeto", 2027), admin::AdminError);
     EXPECT_TRUE(fs::exists(taken));
     EXPECT_EQ(t.inst->aliases().size(), 1u);
-    // The login password is stored hashed and verifies.
+    // The server keeps a password chosen for the person: no hash of it is
+    // stored where every person may read it.
     auto config = t.attachConfig();
     auto tr = config.start(fb::TxMode::Read);
     const auto stored = fb::toText(*fb::selectValue(tr, "SELECT LOZINKA FROM ZAPMODUL WHERE ZAPID = 7"));
-    EXPECT_TRUE(platform::verifyPassword("ana12345", *stored));
-    EXPECT_FALSE(platform::verifyPassword("ana1234", *stored));
+    EXPECT_EQ(stored.value_or(""), "server");
 }
 
 TEST(OsAdmin, DemoInstallationIsReportedAndBacksUpWithTheSameRows)
@@ -215,4 +216,53 @@ TEST(OsAdmin, AnEmbeddedInstallationOpenToOthersIsRefused)
         fs::permissions(dir / c.folder, fs::perms::owner_all, fs::perm_options::replace);
     }
     EXPECT_EQ(osAdmin("status " + quote(dir.string())).status, 0);
+}
+
+TEST(OsAdmin, UpgradeGivesThePersonsOfAnOlderServerInstallationTheirOwnAccounts)
+{
+    test::TestInstallation t(true);
+    t.inst->addPerson({7, "Ana Anić", "", "ANA", "ana12345", "", "", 0});
+    // As such an installation was made before: the administrator worked as
+    // SYSDBA and each person under an account whose password the
+    // installation secret gave.
+    const std::string old = "STARA" + std::to_string(::getpid());
+    const std::string derived =
+        platform::deriveDbPassword(old, t.inst->secret(platform::SecretStore::kInstallationSecret));
+    {
+        auto config = t.attachConfig();
+        config.executeImmediate("CREATE USER " + old + " PASSWORD '" + derived + "'", fb::TxMode::Write);
+        config.executeImmediate("UPDATE ZAPOSLENI SET KORISNIK = '" + old + "' WHERE ZAPID = 7", fb::TxMode::Write);
+        config.executeImmediate("UPDATE ZAPOSLENI SET KORISNIK = 'SYSDBA' WHERE ZAPID = 0", fb::TxMode::Write);
+    }
+    const fs::path ini = t.inst->dir() / "installation.ini";
+    {
+        std::ifstream in(ini);
+        std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>()), kept;
+        std::istringstream lines(text);
+        for (std::string line; std::getline(lines, line);)
+            if (line.rfind("account_prefix", 0) != 0)
+                kept += line + "\n";
+        std::ofstream(ini, std::ios::trunc) << kept;
+    }
+    const CmdResult r = osAdmin("upgrade " + quote(t.inst->dir().string()));
+    ASSERT_EQ(r.status, 0) << r.output;
+
+    const auto inst = admin::Installation::open(t.inst->dir());
+    ASSERT_FALSE(inst.accountPrefix().empty());
+    const std::string initial = inst.secret(platform::SecretStore::kInitialUserPassword);
+    fb::ConnectParams p;
+    p.database = t.work.connection;
+    p.role = "SVA_PRAVA";
+    // Each person's own account opens with the initial password ...
+    for (const char* login : {"ANA", "ADMIN"}) {
+        SCOPED_TRACE(login);
+        p.user = inst.accountOf(login);
+        p.password = initial;
+        EXPECT_NO_THROW(fb::Attachment::attach(p).detach());
+    }
+    // ... and the account whose password anyone with the secret could
+    // derive is gone.
+    p.user = old;
+    p.password = derived;
+    EXPECT_THROW(fb::Attachment::attach(p), fb::Error);
 }

@@ -21,6 +21,7 @@
 #include "platform/secrets.h"
 #include "support/childprocess.h"
 #include "support/command.h"
+#include "support/dbsnapshot.h"
 #include "support/testenv.h"
 
 namespace fs = std::filesystem;
@@ -49,41 +50,7 @@ int seedCount()
     return s ? std::max(1, std::atoi(s)) : 2;
 }
 
-std::string text(const fb::Value& v)
-{
-    if (fb::isNull(v))
-        return "NULL";
-    if (const auto* d = std::get_if<fb::Date>(&v))
-        return fb::dateToIso(*d);
-    return fb::toText(v).value_or("?");
-}
-
-// One row per line, the columns that do not depend on which run made them:
-// item ids and document numbers come from generators, which a killed
-// transaction still advances.
-std::vector<std::string> rows(fb::Transaction& tr, const std::string& sql, const std::set<std::string>& skip = {})
-{
-    fb::Statement st(tr, sql);
-    st.open();
-    std::vector<std::string> out;
-    while (st.fetch()) {
-        std::string line;
-        for (std::size_t i = 0; i < st.columnCount(); ++i)
-            if (!skip.count(st.columns()[i].name))
-                line += st.columns()[i].name + "=" + text(st.value(i)) + ";";
-        out.push_back(line);
-    }
-    std::sort(out.begin(), out.end());
-    return out;
-}
-
-// What a run is judged by: each asset with its card, and the documents.
-struct Snapshot {
-    std::map<std::string, std::string> cards;  // IB -> the asset row and its card items
-    std::vector<std::string> documents;
-
-    friend bool operator==(const Snapshot&, const Snapshot&) = default;
-};
+using Snapshot = test::AssetSnapshot;
 
 struct Install {
     test::TempDir tmp{"ostest-crash"};
@@ -113,21 +80,7 @@ struct Install {
     Snapshot snapshot() const
     {
         auto att = work();
-        auto tr = att.start(fb::TxMode::Read);
-        Snapshot s;
-        for (const auto& line : rows(tr, "SELECT * FROM OS", {"DATPROM", "BRDOK"})) {
-            const auto ib = line.substr(3, line.find(';') - 3);
-            s.cards[ib] = line;
-        }
-        for (const auto& line : rows(tr,
-                                     "SELECT K.*, D.DATUM AS DOKDATUM FROM OSKART K "
-                                     "JOIN OSDOK D ON D.VRDOK = K.VRDOK AND D.BRDOK = K.BRDOK",
-                                     {"OSKARTID", "BRDOK"})) {
-            const auto at = line.find("IB=") + 3;
-            s.cards[line.substr(at, line.find(';', at) - at)] += "\n" + line;
-        }
-        s.documents = rows(tr, "SELECT * FROM OSDOK", {"BRDOK"});
-        return s;
+        return test::snapshotAssets(att);
     }
 
     // gfix's full validation: the lines it prints are its findings.
@@ -222,13 +175,11 @@ TEST(Crash, KilledBatchCommandLeavesWholeCardsAndARerunFinishes)
             const Snapshot mid = in.snapshot();
             ASSERT_EQ(mid.cards.size(), after.cards.size());
             if (sc.cardsAtomic) {
-                int done = 0;
-                for (const auto& [ib, card] : mid.cards) {
-                    const bool wasBefore = card == before.cards.at(ib), isAfter = card == after.cards.at(ib);
-                    EXPECT_TRUE(wasBefore || isAfter) << "card " << ib << " half recomputed:\n" << card;
-                    done += isAfter ? 1 : 0;
-                }
-                std::printf("[%s] seed %d: %d of %zu cards recomputed at the kill\n", sc.name, seed, done,
+                const auto states = test::compareCards(before, after, mid);
+                for (const auto& torn : states.torn)
+                    ADD_FAILURE() << "card half recomputed: " << torn;
+                EXPECT_TRUE(states.unknown.empty());
+                std::printf("[%s] seed %d: %d of %zu cards recomputed at the kill\n", sc.name, seed, states.after,
                             mid.cards.size());
             }
 

@@ -13,7 +13,7 @@ import tempfile
 
 LOW = ["fb", "base", "platform", "db"]
 CORES = ["assets/core", "registers/core", "reports/engine", "reports/export", "reports/core", "provision"]
-WINDOWS = ["assets", "reports", "reports/windows", "registers", "audit"]
+WINDOWS = ["assets", "reports", "reports/windows", "registers", "audit", "people"]
 
 # What each folder may include besides itself.
 ALLOWED = {
@@ -31,7 +31,7 @@ ALLOWED = {
     "provision": LOW + ["assets/core"],
     "forms": LOW + ["reports/engine"],
     "shell": LOW + ["updates", "login", "forms", "reports/engine"],
-    "admin": LOW + ["updates"] + CORES,
+    "admin": LOW + ["updates", "login"] + CORES,
     "cli": LOW + ["updates", "login", "admin"] + CORES,
 }
 for w in WINDOWS:

@@ -126,6 +126,38 @@ TEST_F(DocumentKindTest, StatusPrivilegesFollowTheStatus)
     EXPECT_EQ(count("SELECT COUNT(*) FROM PRAVAZAP WHERE OBJEKATID = 211004"), 0);
 }
 
+TEST_F(DocumentKindTest, AStatusGoesToTheDocumentsWithoutItAndComesOffAgain)
+{
+    exec("INSERT INTO STATUSDOK (VRDOK, STATUSID, NAZIV, DEFVALUE) VALUES (11, 4, 'Isporuceno', 1)");
+    exec("INSERT INTO DOKUMENT (VRDOK, BRDOK) VALUES (11, 1)");
+    exec("INSERT INTO DOKUMENT (VRDOK, BRDOK) VALUES (11, 2)");
+    exec("INSERT INTO DOKUMENT (VRDOK, BRDOK) VALUES (12, 1)");
+    exec("INSERT INTO DOKSTATUS (VRDOK, BRDOK, STATUSID, ZAPID, STATUS) VALUES (11, 1, 4, 9, 0)");
+    ASSERT_TRUE(addStatusToAllDocuments(cx_, 11, 4, 5));
+    // The document that had it keeps its own row; the other kind gets nothing.
+    EXPECT_EQ(text("SELECT LIST(BRDOK || ':' || ZAPID || ':' || STATUS, ' ') FROM "
+                   "(SELECT * FROM DOKSTATUS WHERE STATUSID = 4 ORDER BY VRDOK, BRDOK)"),
+              "1:9:0 2:5:1");
+    EXPECT_EQ(documentsWithStatus(conns_.work().current(), 11, 4), 2);
+    ASSERT_TRUE(deleteStatusFromAllDocuments(cx_, 11, 4));
+    EXPECT_EQ(count("SELECT COUNT(*) FROM DOKSTATUS"), 0);
+}
+
+TEST_F(DocumentKindTest, InternalNumberLengthAndInvalidDocuments)
+{
+    // "Ostaje prazan" parts do not count.
+    exec("INSERT INTO VRDOKINTBROJ (ID, VRDOK, INBRID, DUZINA) VALUES (1, 11, 0, 9)");
+    exec("INSERT INTO VRDOKINTBROJ (ID, VRDOK, INBRID, DUZINA) VALUES (2, 11, 6, 10)");
+    exec("INSERT INTO VRDOKINTBROJ (ID, VRDOK, INBRID, DUZINA) VALUES (3, 11, 4, 1)");
+    exec("INSERT INTO VRDOKINTBROJ (ID, VRDOK, INBRID, DUZINA) VALUES (4, 12, 6, 20)");
+    EXPECT_EQ(internalNumberLength(conns_.work().current(), 11), 11);
+    exec("INSERT INTO DOKUMENT (VRDOK, BRDOK, LINKED) VALUES (11, 1, '0000000001')");
+    EXPECT_FALSE(kindHasInvalidDocuments(conns_.work().current(), 11));
+    exec("INSERT INTO DOKUMENT (VRDOK, BRDOK, LINKED) VALUES (12, 1, '9999999999')");
+    EXPECT_FALSE(kindHasInvalidDocuments(conns_.work().current(), 11));
+    EXPECT_TRUE(kindHasInvalidDocuments(conns_.work().current(), 12));
+}
+
 TEST(KindControls, ByKind)
 {
     struct Case {

@@ -3,6 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <QFile>
+#include <QGuiApplication>
+
+#include "db/memdataset.h"
+#include "reports/engine/reportdocument.h"
+#include "reports/engine/reportengine.h"
+#include "support/qtapp.h"
 
 #include "reports/documentprint.h"
 #include "reports/engine/parser.h"
@@ -179,4 +185,60 @@ TEST(DocumentPrint, ADefinitionWithoutItemsIsRefused)
     QString why;
     EXPECT_FALSE(prepareDocumentReport(def, DocumentPrintOptions{}, &why));
     EXPECT_FALSE(why.isEmpty());
+}
+
+namespace {
+
+// The first text item of a laid-out page whose first line starts with text.
+const PageItem* textItem(const ReportDocument& doc, const QString& text)
+{
+    for (const PageItem& item : doc.pages.at(0).items)
+        if (item.kind == PageItem::Kind::Text && !item.lines.empty() && item.lines.front().text.startsWith(text))
+            return &item;
+    return nullptr;
+}
+
+}  // namespace
+
+TEST(DocumentPrint, TheDateStandsClearOfItsLabelAndLongNamesWrapWhole)
+{
+    os::test::ensureApplication<QGuiApplication>();
+    namespace db = os::db;
+    namespace fb = os::fb;
+    const QString longName = QStringLiteral("Ormar za dokumentaciju sa bravom i staklenim vratima, hrast");
+    for (const char* file : {"0267-amortizacija.rep", "0268-rashod.rep", "0269-nabavka.rep", "0272-revalorizacija.rep",
+                             "0273-ulaganje.rep", "0274-poreska-amortizacija.rep", "0613-procena.rep"}) {
+        SCOPED_TRACE(file);
+        const ReportDefinition def = stored(file);
+        db::MemDataset items;
+        items.addField("VRDOK", db::FieldType::Integer);
+        items.addField("BRDOK", db::FieldType::Integer);
+        items.addField("DATUM", db::FieldType::Date);
+        items.addField("IB", db::FieldType::String, 20);
+        items.addField("NAZIV", db::FieldType::String, 100);
+        items.open();
+        items.appendRecord({fb::Value{std::int64_t{208}}, fb::Value{std::int64_t{3}},
+                            fb::Value{fb::Date{std::chrono::year{2026}, std::chrono::month{6}, std::chrono::day{30}}},
+                            fb::Value{std::string("000005")}, fb::Value{longName.toStdString()}});
+        db::MemDataset firma;
+        firma.addField("NAZIV", db::FieldType::String, 50);
+        firma.open();
+        firma.appendRecord({fb::Value{std::string("Demo d.o.o.")}});
+        ReportEngine engine(def);
+        engine.setDataset(QStringLiteral("qryStav"), &items);
+        engine.setDataset(QStringLiteral("qryFirma"), &firma);
+        ASSERT_TRUE(engine.prepare());
+        const ReportDocument& doc = engine.document();
+        const PageItem* label = textItem(doc, QStringLiteral("Datum dokumenta:"));
+        const PageItem* date = textItem(doc, QStringLiteral("30.06.2026"));
+        ASSERT_TRUE(label && date);
+        EXPECT_LE(label->rect.right(), date->rect.left());
+        const PageItem* name = textItem(doc, QStringLiteral("Ormar"));
+        ASSERT_TRUE(name);
+        EXPECT_FALSE(name->clip);
+        QStringList lines;
+        for (const auto& l : name->lines)
+            lines << l.text;
+        EXPECT_EQ(lines.join(u' '), longName);
+    }
 }

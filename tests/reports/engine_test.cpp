@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QFile>
 #include <QGuiApplication>
 #include <QPdfWriter>
 
@@ -557,4 +558,89 @@ TEST_F(Engine, EdgesOfMastersNeedDataAndBarcodes)
         EXPECT_EQ(text.join(u'|').toStdString(), c.expectedText) << e.warnings().join('\n').toStdString();
         EXPECT_EQ(barcodeTexts(e).join(u'|').toStdString(), c.expectedCodes);
     }
+}
+
+TEST_F(Engine, StreamedPagesGoOutOneAtATimeAsThePreparedOnes)
+{
+    os::test::TempDir dir;
+    Definition r = listReport();
+    r.d.page.paperSize = paper::A5;
+    // Names that wrap make some rows taller: the count must see the same breaks.
+    auto& name = r.d.controls[1];
+    name.width = 90;
+    name.wordWrap = true;
+    name.autoStretch = true;
+    auto& group = r.band("bGrp", BandType::GroupHeader, 18, BandClass::Group);
+    group.expression = "GRUPA";
+    group.footerBand = "bGrpF";
+    r.field("bGrp", "GRUPA", 0);
+    r.band("bGrpF", BandType::GroupFooter, 18);
+    r.expr("bGrpF", "SUM(IZNOS)", 400, "###,###,##0.00").resetAfterPrint = true;
+    r.expr("bPF", "'od ' + PAGECOUNT", 380);
+    Assets a;
+    for (int i = 1; i <= 90; ++i)
+        a.add(i <= 40 ? "A" : "B", QByteArray::number(i).rightJustified(3, '0').constData(),
+              i % 7 == 0 ? "Ormar za dokumentaciju sa bravom i staklenim vratima" : "Sto", 100 * i);
+    ReportEngine prepared(r.d);
+    prepared.setDataset("qryOS", &a.ds);
+    ASSERT_TRUE(prepared.prepare());
+    ASSERT_GE(prepared.pageCount(), 3);
+    const QString pages = QString::number(prepared.pageCount());
+
+    ReportEngine streamed(r.d);
+    streamed.setDataset("qryOS", &a.ds);
+    int handed = 0;
+    ASSERT_TRUE(streamed.streamPages([&](const ReportDocument& doc, int page) {
+        EXPECT_EQ(doc.pages.size(), 1u) << "page " << page;
+        EXPECT_EQ(page, handed++);
+        EXPECT_TRUE(doc.pageText(0).contains("od " + pages)) << page;
+    }));
+    EXPECT_EQ(handed, prepared.pageCount());
+    EXPECT_EQ(streamed.pageCount(), prepared.pageCount());
+    EXPECT_FALSE(streamed.holdsPages());
+
+    // Files: the same text and the same PDF texts, page for page.
+    const QString text1 = QString::fromStdString(dir.file("prepared.txt"));
+    const QString text2 = QString::fromStdString(dir.file("streamed.txt"));
+    ASSERT_TRUE(prepared.writeText(text1));
+    ASSERT_TRUE(streamed.streamText(text2));
+    QFile f1(text1), f2(text2);
+    ASSERT_TRUE(f1.open(QIODevice::ReadOnly) && f2.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f1.readAll(), f2.readAll());
+    const QString pdf1 = QString::fromStdString(dir.file("prepared.pdf"));
+    const QString pdf2 = QString::fromStdString(dir.file("streamed.pdf"));
+    ASSERT_TRUE(prepared.writePdf(pdf1));
+    ASSERT_TRUE(streamed.streamPdf(pdf2));
+    EXPECT_EQ(os::test::pdfText(pdf1), os::test::pdfText(pdf2));
+    // Ranges and copies as print() gives them.
+    struct Case {
+        int from, to, copies;
+    };
+    for (const Case c : {Case{2, 3, 2}, Case{3, 0, 1}, Case{1, 1, 1}}) {
+        SCOPED_TRACE(std::to_string(c.from) + "-" + std::to_string(c.to) + " x" + std::to_string(c.copies));
+        {
+            QPdfWriter w1(pdf1), w2(pdf2);
+            ASSERT_TRUE(prepared.print(w1, c.from, c.to, c.copies));
+            ASSERT_TRUE(streamed.streamPrint(w2, c.from, c.to, c.copies));
+        }
+        EXPECT_EQ(os::test::pdfText(pdf1), os::test::pdfText(pdf2));
+    }
+    // A page range past the end prints nothing and says so.
+    QPdfWriter none(QString::fromStdString(dir.file("none.pdf")));
+    EXPECT_FALSE(streamed.streamPrint(none, prepared.pageCount() + 1, 0, 1));
+}
+
+TEST_F(Engine, AnEmptyReportStreamsAsOneBlankPage)
+{
+    os::test::TempDir dir;
+    Definition r = listReport();
+    r.d.page.printIfEmpty = false;
+    Assets a;
+    ReportEngine e(r.d);
+    e.setDataset("qryOS", &a.ds);
+    const QString pdf = QString::fromStdString(dir.file("empty.pdf"));
+    ASSERT_TRUE(e.streamPdf(pdf));
+    EXPECT_EQ(e.pageCount(), 0);
+    EXPECT_TRUE(QFile::exists(pdf));
+    EXPECT_EQ(os::test::pdfText(pdf).trimmed(), QString());
 }

@@ -18,6 +18,7 @@
 #include "fb/transaction.h"
 #include "forms/caller.h"
 #include "reports/export/textexport.h"
+#include "reports/export/xlsxexport.h"
 #include "reports/setupexpuxls.h"
 #include "support/fbenv.h"
 #include "support/qtapp.h"
@@ -250,3 +251,39 @@ TEST_F(ExportTest, StoringAShorterListRemovesTheStaleNumbers)
 }
 
 }  // namespace
+
+TEST(ExportStream, AStoppedWorkbookLeavesTheFileThatWasThere)
+{
+    namespace ex = reports::exporting;
+    test::TempDir dir{"ostest-exportstop"};
+    const QString path = QString::fromStdString(dir.file("spisak.xlsx"));
+    {
+        QFile before(path);
+        ASSERT_TRUE(before.open(QIODevice::WriteOnly));
+        before.write("earlier");
+    }
+    const std::vector<ex::ExportColumn> columns = {{QStringLiteral("Naziv"), ex::CellType::Text, {}, false, false}};
+    struct Case {
+        int rowsBeforeStop;
+    };
+    for (const Case c : {Case{0}, Case{3}}) {
+        SCOPED_TRACE(c.rowsBeforeStop);
+        int given = 0;
+        QString error;
+        const bool written = ex::writeXlsx(
+            columns,
+            [&](ex::ExportRow& row) {
+                if (given == c.rowsBeforeStop)
+                    return ex::RowStep::Stop;
+                row = {QStringLiteral("red %1").arg(++given)};
+                return ex::RowStep::Row;
+            },
+            ex::XlsxLayout{}, path, &error);
+        EXPECT_FALSE(written);
+        EXPECT_TRUE(error.isEmpty()) << error.toStdString();
+        QFile after(path);
+        ASSERT_TRUE(after.open(QIODevice::ReadOnly));
+        EXPECT_EQ(after.readAll(), QByteArray("earlier"));
+        EXPECT_FALSE(QFile::exists(path + QStringLiteral(".part")));
+    }
+}

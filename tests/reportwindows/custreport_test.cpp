@@ -8,6 +8,7 @@
 #include <QComboBox>
 #include <QDockWidget>
 #include <QListWidget>
+#include <QPushButton>
 #include <QSpinBox>
 
 #include <functional>
@@ -174,6 +175,29 @@ TEST_F(CustReports, TypeAndKindNarrowTheStandardReports)
         EXPECT_EQ(has(269), c.has269);
         EXPECT_FALSE(has(10777));  // customised ones are never standard rows
     }
+    EXPECT_TRUE(user.messages.empty()) << user.all().toStdString();
+}
+
+TEST_F(CustReports, AChosenSortStaysThroughTheFilter)
+{
+    TfrmCustReport w;
+    w.SetSortIndex(0);
+    w.show();
+    ASSERT_TRUE(waitFor([&w] { return w.qryCustReport->isActive() && w.qryCustReport->rowCount() > 0; }));
+    const int byTitle = static_cast<int>(w.SortFields.indexOf(QStringLiteral("TITLE")));
+    ASSERT_GE(byTitle, 0) << w.SortFields.join(u',').toStdString();
+    w.cboSort->setCurrentIndex(byTitle);
+    w.ApplySort();
+    const auto sorted = listed(w);
+    // By title, not by number: "Probni izvestaj" (777) comes after "Bez tipa" (778).
+    const auto at = [&sorted](std::int64_t id) { return std::find(sorted.begin(), sorted.end(), id) - sorted.begin(); };
+    ASSERT_LT(at(778), at(777));
+    w.cobTip->setCurrentIndex(w.cobTip->findText(QStringLiteral("[  ] - Svi izvestaji")));
+    w.btnFilter->setEnabled(true);
+    w.btnFilter->click();
+    EXPECT_EQ(listed(w), sorted);
+    EXPECT_EQ(w.sortIndex(), byTitle);
+    w.close();
     EXPECT_TRUE(user.messages.empty()) << user.all().toStdString();
 }
 

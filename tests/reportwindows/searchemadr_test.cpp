@@ -140,6 +140,47 @@ TEST_F(AddressPicker, TickedAddressesFillTheChosenLineAndTieThePartner)
     EXPECT_TRUE(mail.sbSend->isEnabled());
 }
 
+TEST_F(AddressPicker, ThePartnerLookupShowsAndStoresTheMessagesPartner)
+{
+    TfrmSMTP mail;
+    QComboBox* box = mail.cobPartner;
+    EXPECT_EQ(box->itemText(0), QStringLiteral("<nije vezano za poslovnog partnera>"));
+    EXPECT_EQ(box->itemData(0).toInt(), -1);
+    EXPECT_EQ(box->currentIndex(), 0);
+    struct Case {
+        int set;            // SetMailPartner
+        QString shown;
+    };
+    const Case cases[] = {
+        {9002, QStringLiteral("Zlatibor a.d.")},
+        {-1, QStringLiteral("<nije vezano za poslovnog partnera>")},
+        // A number the register no longer has is kept, shown as the number.
+        {8123, QStringLiteral("8123")},
+    };
+    for (const Case& c : cases) {
+        mail.SetMailPartner(c.set);
+        EXPECT_EQ(box->currentText(), c.shown);
+        EXPECT_EQ(mail.mailPartner(), c.set);
+    }
+    // Choosing in the lookup stores the partner's number, or -1.
+    const int beoprom = box->findText(QStringLiteral("Beoprom d.o.o."));
+    ASSERT_GT(beoprom, 0);
+    EXPECT_LT(beoprom, box->findText(QStringLiteral("Zlatibor a.d.")));  // by name
+    box->setCurrentIndex(beoprom);
+    emit box->activated(beoprom);
+    EXPECT_EQ(mail.mailPartner(), 9001);
+    box->setCurrentIndex(0);
+    emit box->activated(0);
+    EXPECT_EQ(mail.mailPartner(), -1);
+    // The picker's tie shows in the lookup too.
+    TfrmSearchEMAdr p(&mail, TfrmSearchEMAdr::Target::To);
+    const int milan = rowOf(p, QStringLiteral("milan@zlatibor.rs"));
+    ASSERT_GE(milan, 0);
+    p.dbgAdrese->setCurrentCell(milan, TfrmSearchEMAdr::ColNaziv);
+    emit p.dbgAdrese->cellDoubleClicked(milan, TfrmSearchEMAdr::ColNaziv);
+    EXPECT_EQ(box->currentData().toInt(), 9002);
+}
+
 TEST_F(AddressPicker, ADoubleClickedRowGoesToTheBoldLine)
 {
     TfrmSMTP mail;

@@ -62,6 +62,8 @@ const std::map<std::string, std::pair<std::string, std::string>> kWidened = {
     {"work.OS.PPID", {"INTEGER", ""}},
     // The document-kind window accepts 2500 characters of comment text.
     {"work.VRDOK_KOMENTAR.TEXT", {"VARCHAR", "2500"}},
+    // A server account is the installation's prefix + the login name.
+    {"config.ZAPOSLENI.KORISNIK", {"VARCHAR", "31"}},
 };
 
 }  // namespace

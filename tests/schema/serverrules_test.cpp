@@ -1,7 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <QRandomGenerator>
-
 #include "admin/installation.h"
 #include "provision/schemaapplier.h"
 #include "db/serverrefusal.h"
@@ -21,13 +19,9 @@ enum class On { Work, Config };
 // could open it: the account, its password and the role.
 struct Session {
     std::string account;
+    std::string password;
     std::string role;
 };
-
-std::string randomAccount(const char* prefix)
-{
-    return prefix + std::to_string(QRandomGenerator::global()->bounded(100000, 999999));
-}
 
 // Runs one statement in its own transaction and rolls it back: the cases
 // must not change what the next case meets. Empty: it went through.
@@ -51,12 +45,10 @@ protected:
     void SetUp() override
     {
         t = std::make_unique<test::TestInstallation>(true);
-        ana.account = randomAccount("R");
-        ana.role = provision::kPersonRoleName;
-        boss.account = randomAccount("Q");
-        boss.role = provision::kAdminRoleName;
-        t->inst->addPerson(admin::Person{kAna, "Ana Anic", ana.account, "ANA", "ana123", "", "", 0});
-        t->inst->addPerson(admin::Person{kAdmin, "Branko Sef", boss.account, "SEF", "sef123", "", "", 0});
+        t->inst->addPerson(admin::Person{kAna, "Ana Anic", "", "ANA", "ana123", "", "", 0});
+        t->inst->addPerson(admin::Person{kAdmin, "Branko Sef", "", "SEF", "sef123", "", "", 0});
+        ana = {t->inst->accountOf("ANA"), "ana123", provision::kPersonRoleName};
+        boss = {t->inst->accountOf("SEF"), "sef123", provision::kAdminRoleName};
         t->inst->makeAdministrator(kAdmin);
 
         auto work = t->attachWork();
@@ -79,7 +71,7 @@ protected:
         fb::ConnectParams p;
         p.database = on == On::Work ? t->work.connection : t->inst->configConnection();
         p.user = s.account;
-        p.password = platform::deriveDbPassword(s.account, t->inst->secret(platform::SecretStore::kInstallationSecret));
+        p.password = s.password;
         p.role = s.role;
         return fb::Attachment::attach(p);
     }
@@ -129,6 +121,11 @@ TEST_F(ServerRules, TheServerRefusesWhatThePersonMayNotDo)
          "Datum objekta je van opsega dozvoljenog za izmenu!"},
         {"post a shutdown event", On::Work, "EXECUTE PROCEDURE POST_NEW_EVENT('SHUTDOWN_ALL')", true,
          "Trazena akcija vam nije dozvoljena!"},
+        {"post a shutdown event on the configuration database", On::Config,
+         "EXECUTE PROCEDURE POST_NEW_EVENT('SHUTDOWN_ALL')", true, "Trazena akcija vam nije dozvoljena!"},
+        {"read the key of stored passwords directly", On::Config, "SELECT KLJUC FROM OS_KLJUC", false, nullptr},
+        {"mark another person's password as changed", On::Config, "UPDATE ZAPMODUL SET LOZINKA = 'server'", true,
+         nullptr},
         {"post an event the system does not use", On::Work, "EXECUTE PROCEDURE POST_NEW_EVENT('SHUTDOWNX1')", false,
          "Nepoznat dogadjaj!"},
     };
@@ -185,7 +182,7 @@ TEST_F(ServerRules, AdministratorsAndPersonsKeepTheirRolesInADatabaseAddedLater)
         fb::ConnectParams p;
         p.database = next.connection;
         p.user = s->account;
-        p.password = platform::deriveDbPassword(s->account, t->inst->secret(platform::SecretStore::kInstallationSecret));
+        p.password = s->password;
         p.role = s->role;
         auto att = fb::Attachment::attach(p);
         auto tr = att.start(fb::TxMode::Read);

@@ -69,7 +69,15 @@ TEST(ClientStop, SigtermEndsTheClientWithTheMainWindowOpen)
 {
     os::test::TestInstallation t;
     os::test::TempDir settings{"ostest-client-stop-main"};
-    // The automatic login of the workstation takes the administrator in.
+    // The automatic login of the workstation takes the administrator in, by
+    // the login of the autologon module (24) an administrator sets up.
+    {
+        auto config = t.attachConfig();
+        config.executeImmediate("INSERT INTO ZAPMODUL (MODULID, ZAPID, USERNAME, LOZINKA) "
+                                "SELECT 24, ZAPID, USERNAME, LOZINKA FROM ZAPMODUL WHERE MODULID = 2 AND ZAPID = 0 "
+                                "AND NOT EXISTS (SELECT 1 FROM ZAPMODUL WHERE MODULID = 24 AND ZAPID = 0)",
+                                fb::TxMode::Write);
+    }
     const auto location = os::platform::SettingsLocation::inFolder(QString::fromStdString(settings.path().string()));
     os::platform::Settings(location).setValue(os::platform::SettingsScope::Machine, os::platform::kTarvoKey,
                                               QStringLiteral("AutoLogon"), 1);

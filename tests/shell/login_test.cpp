@@ -36,7 +36,6 @@ TEST_F(ShellServer, AttemptsEndTheDialogOnTheThirdCountedFailure)
         std::vector<Press> presses;
     };
     const QString wrong = "Pogresna lozinka!";
-    const QString noUser = "Korisnik ne postoji!";
     const QString noTrigg = "Korisniku: NO_TRIGG nije dozvoljeno prijavljivanje ni na jednu bazu!";
     const std::vector<Case> cases = {
         {"three wrong passwords",
@@ -47,10 +46,11 @@ TEST_F(ShellServer, AttemptsEndTheDialogOnTheThirdCountedFailure)
          {{"ana", "x", Outcome::Refused, Focus::Password, wrong},
           {"ANA", "y", Outcome::Refused, Focus::Password, wrong},
           {" ana ", "ANA123", Outcome::Accepted, Focus::None, {}}}},
+        // The server does not tell an unknown name from a wrong password.
         {"unknown users count too",
-         {{"nema", "x", Outcome::Refused, Focus::User, noUser},
+         {{"nema", "x", Outcome::Refused, Focus::Password, wrong},
           {"ana", "y", Outcome::Refused, Focus::Password, wrong},
-          {"nema", "x", Outcome::Cancelled, Focus::User, noUser}}},
+          {"nema", "x", Outcome::Cancelled, Focus::Password, wrong}}},
         {"NO_TRIGG is never an attempt",
          {{"no_trigg", "x", Outcome::Refused, Focus::User, noTrigg},
           {"ana", "x", Outcome::Refused, Focus::Password, wrong},
@@ -99,10 +99,10 @@ TEST_F(ShellServer, AliasFlagRefusalsNeverUseAnAttempt)
         SCOPED_TRACE(c.set);
         Client& client = newClient();
         onConfig(std::string("UPDATE ALIAS SET ") + c.set + " WHERE ID = " + id);
-        // Even a wrong password is not reached while the flag refuses.
+        // Even the right password gets no further while the flag refuses.
         for (int i = 0; i < 4; ++i) {
             user.shown.clear();
-            const auto a = client.flow->submit("ana", "wrong", workAlias(client));
+            const auto a = client.flow->submit("ana", "ana123", workAlias(client));
             EXPECT_EQ(a.outcome, Outcome::Refused);
             EXPECT_EQ(a.focus, Focus::Alias);
             EXPECT_EQ(user.last(), c.message);
@@ -122,11 +122,12 @@ TEST_F(ShellServer, AnUnreachableDatabaseIsACountedAttempt)
     Client& client = newClient();
     const std::string host = os::test::privateServer().host;
     onConfig("INSERT INTO ALIAS (ID, IME, STAZA) VALUES (900, 'Nema baze', '" + host + ":/nema/nigde.fdb')");
+    rememberAliases();
     client.flow->prepare();
-    const int missing = client.flow->aliasIndex("Nema baze");
-    ASSERT_GE(missing, 0);
+    ASSERT_GE(client.flow->aliasIndex("Nema baze"), 0);
     for (Outcome expected : {Outcome::Refused, Outcome::Refused, Outcome::Cancelled}) {
-        const auto a = client.flow->submit("ana", "ana123", missing);
+        // The list is read anew at each OK: the dialog's index follows it.
+        const auto a = client.flow->submit("ana", "ana123", client.flow->aliasIndex("Nema baze"));
         EXPECT_EQ(a.outcome, expected);
         EXPECT_EQ(a.focus, Focus::Alias);
         EXPECT_EQ(user.last(), "Pogresna FIB baza podataka!");
@@ -289,7 +290,10 @@ TEST_F(ShellServer, TheProgramVersionIsRecordedAfterLogin)
         {"2.1.10.6", shell::VersionRecord::Kept, "2.1.10.6"},
         {"2.1.11.0", shell::VersionRecord::Kept, "2.1.11.0"},
     };
+    // Written by a person, who may not write the program rows directly.
     Client& client = newClient();
+    ASSERT_EQ(client.flow->submit("ana", "ana123", workAlias(client)).outcome, Outcome::Accepted)
+        << user.last().toStdString();
     db::Connection& config = client.dm->connections().config();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.stored ? c.stored : "none");
@@ -307,10 +311,48 @@ TEST_F(ShellServer, TheProgramVersionIsRecordedAfterLogin)
     }
 }
 
+TEST_F(ShellServer, TheInitialPasswordIsChangedAtTheFirstLogin)
+{
+    const QString initial = QString::fromStdString(install->inst->secret(platform::SecretStore::kInitialUserPassword));
+    // Giving up the change ends the login.
+    {
+        Client& client = newClient();
+        const auto a = client.flow->submit("admin", initial, workAlias(client));
+        EXPECT_EQ(a.outcome, Outcome::Cancelled);
+        EXPECT_EQ(user.last(), "Pocetna lozinka mora biti promenjena pre prvog rada.");
+    }
+    Client& client = newClient();
+    int asked = 0;
+    client.flow->askNewPassword = [&] {
+        ++asked;
+        return std::optional<QString>(QStringLiteral("Nova123"));
+    };
+    ASSERT_EQ(client.flow->submit("admin", initial, workAlias(client)).outcome, Outcome::Accepted)
+        << user.last().toStdString();
+    EXPECT_EQ(asked, 1);
+    ASSERT_TRUE(client.flow->afterLogin());
+    // The server now knows only the new password (typed in lower case).
+    for (const auto& [password, works] : {std::pair{initial, false}, std::pair{QStringLiteral("nova123"), true}}) {
+        SCOPED_TRACE(password.toStdString());
+        Client& next = newClient();
+        next.flow->askNewPassword = [&] {
+            ++asked;
+            return std::optional<QString>();
+        };
+        const auto a = next.flow->submit("admin", password, workAlias(next));
+        EXPECT_EQ(a.outcome == Outcome::Accepted, works) << user.last().toStdString();
+        if (!works) {
+            EXPECT_EQ(user.last(), "Pogresna lozinka!");
+        }
+    }
+    EXPECT_EQ(asked, 1) << "the change is asked once";
+}
+
 TEST_F(ShellServer, SwitchingUserReplacesTheWorkingConnection)
 {
     const std::string adminPassword = install->inst->secret(platform::SecretStore::kInitialUserPassword);
     Client& client = newClient();
+    client.flow->askNewPassword = [] { return std::optional<QString>(QStringLiteral("admin2")); };
     ASSERT_EQ(client.flow->submit("admin", QString::fromStdString(adminPassword), workAlias(client)).outcome,
               Outcome::Accepted)
         << user.last().toStdString();
@@ -322,15 +364,15 @@ TEST_F(ShellServer, SwitchingUserReplacesTheWorkingConnection)
         return st.fetch() ? QString::fromStdString(st.getText("MON$USER").value_or("")).trimmed().toStdString()
                           : std::string();
     };
-    EXPECT_EQ(attachedAs(), "SYSDBA");
+    // The administrator works under the own account, not the server's SYSDBA.
+    EXPECT_EQ(attachedAs(), install->inst->accountOf("ADMIN"));
     EXPECT_EQ(client.dm->login().userId, 0);
 
     // "Izmena korisnika": a new dialog on the same data module. The previous
     // login's listeners end before any attachment they watch is dropped.
     EXPECT_TRUE(client.dm->eventsRegistered());
     shell::LoginFlow again(*client.dm);
-    again.setConfigDatabase(install->inst->configConnection(),
-                            db::Credentials{"SYSDBA", os::test::privateServer().password, {}});
+    again.setServerSite(install->inst->configConnection(), install->inst->accountPrefix());
     again.beforeDialog();
     EXPECT_FALSE(client.dm->eventsRegistered());
     again.prepare();
@@ -342,4 +384,35 @@ TEST_F(ShellServer, SwitchingUserReplacesTheWorkingConnection)
     EXPECT_EQ(client.dm->login().userId, kAnaId);
     EXPECT_EQ(client.dm->login().fullName, "Ana Anic");
     EXPECT_TRUE(client.dm->eventsRegistered());
+}
+
+TEST_F(ShellServer, AWorkstationFolderLogsInWithNothingSecret)
+{
+    // The first start on a new workstation: only where the server is.
+    os::test::TempDir ws{"ostest-workstation"};
+    install->inst->writeWorkstation(ws.path() / "ws");
+    platform::setSessionServerName(QString::fromStdString((ws.path() / "ws").string()));
+    db::DataModule dm;
+    shell::LoginFlow flow(dm);
+    ASSERT_TRUE(flow.serverSite());
+    ASSERT_TRUE(flow.beforeDialog());
+    flow.prepare();
+    EXPECT_TRUE(flow.aliasNames().isEmpty()) << "nothing is read before the login";
+    EXPECT_TRUE(flow.okEnabledNow(QStringLiteral("ana"), QStringLiteral("x"), 0));
+    // A wrong password is the server's refusal, counted as before.
+    auto a = flow.submit("ana", "pogresna", -1);
+    EXPECT_EQ(a.outcome, Outcome::Refused);
+    EXPECT_EQ(user.last(), "Pogresna lozinka!");
+    EXPECT_EQ(flow.attempts(), 1);
+    // The right one fills and remembers the list; one database is no choice.
+    a = flow.submit("ana", "ana123", -1);
+    ASSERT_EQ(a.outcome, Outcome::Accepted) << user.last().toStdString();
+    EXPECT_TRUE(a.aliasesChanged);
+    ASSERT_TRUE(flow.afterLogin()) << user.last().toStdString();
+    EXPECT_EQ(dm.login().userId, kAnaId);
+
+    db::DataModule later;
+    shell::LoginFlow next(later);
+    next.prepare();
+    EXPECT_EQ(next.aliasNames(), QStringList{QString::fromStdString(install->work.name)});
 }

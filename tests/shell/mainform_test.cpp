@@ -134,8 +134,9 @@ TEST_F(MainWindow, OnlyItemsWithWindowsAreShown)
         TMainForm main(dm);
         main.applyMenuVisibility();
         EXPECT_EQ(shownItems(main).join("\n").toStdString(),
-                  QStringList({"Dokumenti", "  Kraj", "Osobe", "  Izmena korisnika", "Pomoć", "  Podešavanje menija",
-                               "  Podešavanje toolbara", "  Dugmiće toolbar-a prikaži kao", "  Tema", "  O programu"})
+                  QStringList({"Dokumenti", "  Kraj", "Osobe", "  Izmena korisnika", "  Promena lozinke", "Pomoć",
+                               "  Podešavanje menija", "  Podešavanje toolbara", "  Dugmiće toolbar-a prikaži kao",
+                               "  Tema", "  O programu"})
                       .join("\n")
                       .toStdString());
         EXPECT_FALSE(main.findItem("mnuLazyMod")->isVisible());

@@ -12,7 +12,7 @@ using os::test::ShellServer;
 
 namespace {
 
-std::string storedLogin(os::test::TestInstallation& install, int zapid)
+std::string storedLogin(const os::test::TestInstallation& install, int zapid)
 {
     auto att = install.attachConfig();
     auto tr = att.start(fb::TxMode::Read);
@@ -38,8 +38,13 @@ TEST_F(ShellServer, LoginPasswordChange)
         {"ana124", "nova1", "nova1", "Prethodna lozinka nije OK!", false},
         {"ana123", "nova1", "nova2", "Nova lozinka nije potvrdjena!", false},
         {"ana123", "nova1", "nova1", "Nova lozinka je uspesno promenjena!", true},
+        // The server now holds the new password: the old one is refused.
+        {"ana123", "nova2", "nova2", "Prethodna lozinka nije OK!", false},
     };
     Client& client = newClient();
+    ASSERT_EQ(client.flow->submit("ana", "ana123", workAlias(client)).outcome, shell::LoginFlow::Outcome::Accepted)
+        << user.last().toStdString();
+    bool changed = false;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.message.toStdString());
         user.shown.clear();
@@ -51,30 +56,47 @@ TEST_F(ShellServer, LoginPasswordChange)
         dlg.confirmField()->setText(c.confirm);
         EXPECT_EQ(dlg.btnOKClick(), c.changed);
         EXPECT_EQ(user.last(), c.message);
-        const std::string stored = storedLogin(*install, kAnaId);
-        EXPECT_TRUE(platform::isPasswordHash(stored));
-        EXPECT_EQ(platform::verifyPassword("nova1", stored), c.changed);
-        EXPECT_EQ(platform::verifyPassword("ana123", stored), !c.changed);
+        changed = changed || c.changed;
+        // The server judges the password.
+        EXPECT_EQ(serverAccepts("nova1"), changed);
+        EXPECT_EQ(serverAccepts("ana123"), !changed);
     }
 }
 
-TEST_F(ShellServer, TheInitialPasswordMustBeReplaced)
+// Embedded: the password is the stored hash, and the installation's initial
+// password must be replaced before the window closes.
+TEST(EmbeddedLogin, TheInitialPasswordMustBeReplaced)
 {
-    const std::string initial = install->inst->secret(platform::SecretStore::kInitialUserPassword);
-    install->inst->setLoginPassword(kAnaId, initial);
-    Client& client = newClient();
-    shell::TIzmLoz dlg(client.dm->context(), kAnaId, 2);
-    ASSERT_TRUE(dlg.initialPassword());
-    EXPECT_FALSE(dlg.oldField()->isEnabled());
-    EXPECT_EQ(dlg.oldField()->text().toStdString(), initial);
-    dlg.show();
-    dlg.reject();
-    EXPECT_EQ(user.last(), "Morate definisati svoju lozinku!");
-    EXPECT_TRUE(dlg.isVisible());
-    dlg.newField()->setText("moja1");
-    dlg.confirmField()->setText("moja1");
-    EXPECT_TRUE(dlg.btnOKClick());
-    EXPECT_TRUE(platform::verifyPassword("moja1", storedLogin(*install, kAnaId)));
+    test::ensureApplication<QApplication>();
+    test::TempDir settingsDir{"ostest-shell-settings"};
+    platform::Settings::setCurrent(
+        platform::SettingsLocation::inFolder(QString::fromStdString(settingsDir.path().string())));
+    test::RecordingUser user;
+    base::Interaction* previous = base::Interaction::install(&user);
+    test::TestInstallation install(false);
+    platform::setSessionServerName(QString::fromStdString(install.inst->dir().string()));
+    const std::string initial = install.inst->secret(platform::SecretStore::kInitialUserPassword);
+    install.inst->addPerson(admin::Person{5, "Ana Anic", "ANA", "ANA", "ana123", "", "", 0});
+    install.inst->setLoginPassword(5, initial);
+    {
+        db::DataModule dm;
+        dm.connectConfig(install.inst->configConnection(),
+                         db::Credentials{"SYSDBA", install.inst->secret(platform::SecretStore::kSysPass), {}});
+        shell::TIzmLoz dlg(dm.context(), 5, 2);
+        ASSERT_TRUE(dlg.initialPassword());
+        EXPECT_FALSE(dlg.oldField()->isEnabled());
+        EXPECT_EQ(dlg.oldField()->text().toStdString(), initial);
+        dlg.show();
+        dlg.reject();
+        EXPECT_EQ(user.last(), "Morate definisati svoju lozinku!");
+        EXPECT_TRUE(dlg.isVisible());
+        dlg.newField()->setText("moja1");
+        dlg.confirmField()->setText("moja1");
+        EXPECT_TRUE(dlg.btnOKClick());
+        EXPECT_TRUE(platform::verifyPassword("moja1", storedLogin(install, 5)));
+    }
+    platform::setSessionServerName({});
+    base::Interaction::install(previous);
 }
 
 TEST_F(ShellServer, StoredPasswordChange)

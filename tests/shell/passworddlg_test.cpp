@@ -14,8 +14,8 @@ TEST_F(ShellServer, TheDialogFollowsTheFlow)
 {
     db::DataModule dm;
     shell::LoginFlow flow(dm);
-    flow.setConfigDatabase(install->inst->configConnection(),
-                           db::Credentials{"SYSDBA", os::test::privateServer().password, {}});
+    flow.setServerSite(install->inst->configConnection(), install->inst->accountPrefix());
+    rememberAliases();
     shell::TPasswordDlg dlg(flow, false);
     dlg.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&dlg));
@@ -43,12 +43,11 @@ TEST_F(ShellServer, TheDialogFollowsTheFlow)
     EXPECT_EQ(flow.attempts(), 1);  // one Enter, one attempt
     EXPECT_EQ(dlg.passwordField()->selectedText(), "wrong");
 
-    // An unknown user: the user name is selected.
+    // An unknown user: the server does not tell a name from a password.
     dlg.userField()->setText("NEMA");
     dlg.okButton()->click();
-    EXPECT_EQ(user.last(), "Korisnik ne postoji!");
-    EXPECT_EQ(dlg.focusWidget(), dlg.userField());
-    EXPECT_EQ(dlg.userField()->selectedText(), "NEMA");
+    EXPECT_EQ(user.last(), "Pogresna lozinka!");
+    EXPECT_EQ(dlg.focusWidget(), dlg.passwordField());
 
     // The third failure ends the dialog with Cancel.
     dlg.okButton()->click();
@@ -63,12 +62,13 @@ TEST_F(ShellServer, TheDialogRemembersTheUserAndLogsIn)
         SCOPED_TRACE(round);
         db::DataModule dm;
         shell::LoginFlow flow(dm);
-        flow.setConfigDatabase(install->inst->configConnection(),
-                               db::Credentials{"SYSDBA", os::test::privateServer().password, {}});
+        flow.setServerSite(install->inst->configConnection(), install->inst->accountPrefix());
         shell::TPasswordDlg dlg(flow, false);
         dlg.show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&dlg));
         EXPECT_EQ(dlg.userField()->text(), round == 0 ? "" : "ANA");
+        // The databases are known once someone logged in here.
+        EXPECT_EQ(dlg.aliasList()->count(), round == 0 ? 0 : 1);
         EXPECT_TRUE(dlg.passwordField()->text().isEmpty());
         dlg.userField()->setText("ANA");
         dlg.passwordField()->setText("ana123");

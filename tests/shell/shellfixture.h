@@ -17,6 +17,7 @@
 #include "platform/settings.h"
 #include "platform/settingsworkstation.h"
 #include "base/interaction.h"
+#include "fb/error.h"
 #include "fb/statement.h"
 #include "shell/loginflow.h"
 #include "support/fbenv.h"
@@ -84,9 +85,9 @@ protected:
         previous = base::Interaction::install(&user);
         install = std::make_unique<TestInstallation>(true);
         platform::setSessionServerName(QString::fromStdString(install->inst->dir().string()));
-        // A server account of this run only: runs in parallel do not meet.
-        account = "OS" + std::to_string(QRandomGenerator::global()->bounded(100000, 999999));
-        install->inst->addPerson(admin::Person{kAnaId, "Ana Anic", account, kAnaLogin, kAnaPassword, "", "", 0});
+        // Ana's own server account, with a password of her own.
+        install->inst->addPerson(admin::Person{kAnaId, "Ana Anic", "", kAnaLogin, kAnaPassword, "", "", 0});
+        account = install->inst->accountOf(kAnaLogin);
     }
 
     void TearDown() override
@@ -106,11 +107,21 @@ protected:
         Client c;
         c.dm = std::make_unique<db::DataModule>();
         c.flow = std::make_unique<shell::LoginFlow>(*c.dm);
-        c.flow->setConfigDatabase(install->inst->configConnection(),
-                                  db::Credentials{"SYSDBA", privateServer().password, {}});
+        c.flow->setServerSite(install->inst->configConnection(), install->inst->accountPrefix());
+        rememberAliases();
         c.flow->prepare();
         modules.push_back(std::move(c));
         return modules.back();
+    }
+
+    // A workstation that logged in before: it shows the list it saw then.
+    void rememberAliases()
+    {
+        QStringList lines;
+        for (const auto& a : install->inst->aliases())
+            lines << QString::fromStdString(a.name + "\t" + a.connection);
+        platform::Settings::current().setValue(platform::SettingsScope::User, shell::loginSettingsKey(),
+                                               QStringLiteral("AliasListVUZ"), lines.join(QLatin1Char('\n')));
     }
 
     int workAlias(const Client& c) const { return c.flow->aliasIndex(QString::fromStdString(install->work.name)); }
@@ -125,6 +136,9 @@ protected:
         auto att = install->attachConfig();
         att.executeImmediate(sql, fb::TxMode::Write);
     }
+
+    // Whether the server lets the account in with the password.
+    bool serverAccepts(const std::string& password) const { return install->accountOpens(account, password); }
 
     TempDir settingsDir{"ostest-shell-settings"};
     RecordingUser user;

@@ -1,5 +1,6 @@
 #include "support/installfixture.h"
 
+#include "fb/error.h"
 #include "support/fbenv.h"
 
 namespace os::test {
@@ -16,6 +17,20 @@ TestInstallation::TestInstallation(bool onServer, const std::string& company, in
     }
     inst = std::make_unique<admin::Installation>(admin::Installation::create(o));
     work = inst->aliases().front();
+}
+
+bool TestInstallation::accountOpens(const std::string& account, const std::string& password) const
+{
+    fb::ConnectParams p;
+    p.database = inst->configConnection();
+    p.user = account;
+    p.password = password;
+    try {
+        fb::Attachment::attach(p).detach();
+        return true;
+    } catch (const fb::Error&) {
+        return false;
+    }
 }
 
 }  // namespace os::test

@@ -19,6 +19,8 @@ struct TestInstallation {
 
     fb::Attachment attachWork() const { return inst->attachWork(work); }
     fb::Attachment attachConfig() const { return inst->attachConfig(); }
+    // Whether the server lets a person's account in with the password.
+    bool accountOpens(const std::string& account, const std::string& password) const;
 };
 
 }  // namespace os::test

@@ -65,4 +65,13 @@ void connectSchemaDatabases(const fs::path& dir, db::Connections& conns)
     conns.connectWork();
 }
 
+void cutOtherAttachments(const std::string& database)
+{
+    fb::ConnectParams p;
+    p.database = database;
+    auto killer = fb::Attachment::attach(p);
+    killer.executeImmediate("DELETE FROM MON$ATTACHMENTS WHERE MON$ATTACHMENT_ID <> CURRENT_CONNECTION",
+                            fb::TxMode::Write);
+}
+
 }  // namespace os::test

@@ -16,4 +16,8 @@ void makeSchemaDatabases(const std::filesystem::path& dir, std::string* configPa
 // Makes them in dir and connects both, the working one as the alias "Test".
 void connectSchemaDatabases(const std::filesystem::path& dir, db::Connections& conns);
 
+// Ends every attachment to the database but its own, as the server does when
+// a connection is lost: their next call fails with the connection shut down.
+void cutOtherAttachments(const std::string& database);
+
 }  // namespace os::test

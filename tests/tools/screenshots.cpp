@@ -3,7 +3,11 @@
 // waiting for it, lets it paint and saves it as a PNG. Run under a display
 // (scripts/screenshots.sh uses Xvfb).
 //
-//   os_screenshots [--out DIR] [--admin PATH-TO-os-admin]
+//   os_screenshots [--out DIR] [--admin PATH-TO-os-admin] [--client PATH-TO-osnovna-sredstva]
+//
+// Then it starts the client on the demo twice and checks that SIGTERM ends
+// it within 5 s with exit status 0: with the login dialog open, and with
+// the main window open.
 
 #include <QComboBox>
 #include <QDateEdit>
@@ -15,10 +19,14 @@
 #include <QFileInfo>
 #include <QPixmap>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QSettings>
 #include <QTemporaryDir>
+#include <QTemporaryFile>
 #include <QTimer>
 #include <QWidget>
+
+#include <signal.h>
 
 #include <cstdio>
 #include <filesystem>
@@ -36,6 +44,7 @@
 #include "assets/osedit.h"
 #include "assets/osnovsred.h"
 #include "db/datamodule.h"
+#include "platform/secrets.h"
 #include "platform/settings.h"
 #include "platform/settingsworkstation.h"
 #include "fb/statement.h"
@@ -44,6 +53,7 @@
 #include "reports/reportpreviewwindow.h"
 #include "registers/ppedit.h"
 #include "registers/registerwindows.h"
+#include "registers/vrdokedit.h"
 #include "reports/windows/reportwindows.h"
 #include "reports/windows/stampadok.h"
 #include "shell/loginflow.h"
@@ -104,18 +114,108 @@ int fail(const char* what, const QString& detail = {})
     return 1;
 }
 
+// Whether a window whose name matches is shown on this display.
+bool windowShown(const QRegularExpression& name)
+{
+    auto run = [](const QStringList& args) {
+        QProcess p;
+        p.start(QStringLiteral("xwininfo"), args);
+        p.waitForFinished(10000);
+        return QString::fromLocal8Bit(p.readAllStandardOutput());
+    };
+    const QRegularExpression line(QStringLiteral("^\\s*(0x[0-9a-f]+) \"([^\"]*)\""),
+                                  QRegularExpression::MultilineOption);
+    for (auto it = line.globalMatch(run({QStringLiteral("-root"), QStringLiteral("-tree")})); it.hasNext();) {
+        const auto m = it.next();
+        if (m.captured(2).contains(name) &&
+            run({QStringLiteral("-id"), m.captured(1)}).contains(QStringLiteral("Map State: IsViewable")))
+            return true;
+    }
+    return false;
+}
+
+// A picture of the whole display, kept for a look at what went wrong.
+void keepScreen()
+{
+    QTemporaryFile file(QDir::tempPath() + QStringLiteral("/os_screenshots-XXXXXX.png"));
+    file.setAutoRemove(false);
+    if (!file.open())
+        return;
+    QProcess::execute(QStringLiteral("import"), {QStringLiteral("-window"), QStringLiteral("root"), file.fileName()});
+    std::fprintf(stderr, "os_screenshots: the display is in %s\n", qPrintable(file.fileName()));
+}
+
+// Starts the client on the demo on this display, sends SIGTERM once the
+// window has had time to show, and answers whether it ended within 5 s with
+// exit status 0. With autoLogon the workstation logs the administrator in,
+// so the main window is open; without, the login dialog is.
+bool endsOnSigterm(const QString& client, const QString& demo, const QString& settingsDir, bool autoLogon,
+                   int showMs)
+{
+    QDir().mkpath(settingsDir);
+    const auto location = os::platform::SettingsLocation::inFolder(settingsDir);
+    os::platform::Settings(location).setValue(os::platform::SettingsScope::Machine, os::platform::kTarvoKey,
+                                              QStringLiteral("AutoLogon"), autoLogon ? 1 : 0);
+    if (autoLogon) {
+        auto secrets = os::platform::SecretStore::load(location.secretsFile.toStdString());
+        secrets.set("autologon_password", kPassword.toLower().toStdString());
+        secrets.save(location.secretsFile.toStdString());
+    }
+    QProcess p;
+    auto env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("OS_SETTINGS_DIR"), settingsDir);
+    p.setProcessEnvironment(env);
+    p.setProcessChannelMode(QProcess::MergedChannels);
+    QStringList args{QStringLiteral("--installation"), demo};
+    if (autoLogon)
+        args << QStringLiteral("autologon");
+    p.start(client, args);
+    if (!p.waitForStarted(10000))
+        return false;
+    settle(showMs);
+    if (p.state() != QProcess::Running) {
+        std::fprintf(stderr, "%s", p.readAll().constData());
+        return false;
+    }
+    // The window the run is about is the one open.
+    const bool loginOpen = windowShown(QRegularExpression(QStringLiteral("rijava korisnika")));
+    const bool mainOpen = windowShown(QRegularExpression(QStringLiteral(" - Osnovna sredstva - \\d{4} - ")));
+    if (autoLogon ? (!mainOpen || loginOpen) : !loginOpen) {
+        std::fprintf(stderr, "os_screenshots: the %s is not open\n", autoLogon ? "main window" : "login dialog");
+        std::fprintf(stderr, "%s", p.readAll().constData());
+        keepScreen();
+        p.kill();
+        p.waitForFinished(5000);
+        return false;
+    }
+    QElapsedTimer t;
+    t.start();
+    ::kill(static_cast<pid_t>(p.processId()), SIGTERM);
+    const bool ended = p.waitForFinished(5000);
+    const qint64 took = t.elapsed();
+    if (!ended)
+        p.kill(), p.waitForFinished(5000);
+    std::printf("SIGTERM with the %s open: %s in %lld ms, exit status %d\n",
+                autoLogon ? "main window" : "login dialog", ended ? "ended" : "still running",
+                static_cast<long long>(took), ended ? p.exitCode() : -1);
+    return ended && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
 {
     QString out = QStringLiteral("docs");
     QString admin = QStringLiteral(OS_ADMIN_EXE);
+    QString client = QStringLiteral(OS_CLIENT_EXE);
     for (int i = 1; i + 1 < argc; i += 2) {
         const QString a = QString::fromLocal8Bit(argv[i]);
         if (a == QLatin1String("--out"))
             out = QString::fromLocal8Bit(argv[i + 1]);
         else if (a == QLatin1String("--admin"))
             admin = QString::fromLocal8Bit(argv[i + 1]);
+        else if (a == QLatin1String("--client"))
+            client = QString::fromLocal8Bit(argv[i + 1]);
     }
 
     QTemporaryDir tmp;
@@ -192,6 +292,13 @@ int main(int argc, char** argv)
              // A supplier of the demo, on its general page.
              auto* w = new os::registers::TfrmPPEdit();
              w->ShowSingleRecord(QStringLiteral("PPID"), {os::fb::Value{std::int64_t{1}}}, 0);
+             return w;
+         }},
+        {"document-kind.png",
+         [] {
+             // The book depreciation kind, on its general page.
+             auto* w = new os::registers::TfrmVrDokEdit();
+             w->ShowSingleRecord(QStringLiteral("VRDOK"), {os::fb::Value{std::int64_t{208}}}, 0);
              return w;
          }},
         {"asset-card.png",
@@ -291,6 +398,23 @@ int main(int argc, char** argv)
         w.close();
         settle(100);
     }
+    // The workstation's automatic login takes the administrator's login of
+    // the maker's autologon module (24), as an administrator sets it up.
+    try {
+        os::fb::Transaction tr(dm.connections().config().attachment(), os::fb::TxMode::Write);
+        os::fb::Statement(tr, "INSERT INTO ZAPMODUL (MODULID, ZAPID, USERNAME, LOZINKA) "
+                              "SELECT 24, ZAPID, USERNAME, LOZINKA FROM ZAPMODUL WHERE MODULID = 2 AND ZAPID = 0 "
+                              "AND NOT EXISTS (SELECT 1 FROM ZAPMODUL WHERE MODULID = 24 AND ZAPID = 0)")
+            .execute();
+        tr.commit();
+    } catch (const std::exception& e) {
+        failed += fail("no automatic login:", QString::fromUtf8(e.what()));
+    }
     dm.disconnectAll();
+    // The client ends on SIGTERM on a real display too.
+    if (!endsOnSigterm(client, demo, tmp.filePath(QStringLiteral("client-login")), false, 10000))
+        failed += fail("the client did not end on SIGTERM with the login dialog open");
+    if (!endsOnSigterm(client, demo, tmp.filePath(QStringLiteral("client-main")), true, 15000))
+        failed += fail("the client did not end on SIGTERM with the main window open");
     return failed == 0 ? 0 : 1;
 }

@@ -292,7 +292,29 @@ CardRecomputer::~CardRecomputer() = default;
 void CardRecomputer::flush()
 {
     if (tx_.active())
+        commit();
+}
+
+void CardRecomputer::commit()
+{
+    try {
         tx_.commit();
+    } catch (const fb::Error&) {
+        // Whether a commit whose answer never came took effect is unknown:
+        // its cards are not counted as written.
+        loseGroup();
+        throw;
+    }
+    committed_.cards += pending_.cards;
+    committed_.items += pending_.items;
+    committed_.assets += pending_.assets;
+    pending_ = {};
+}
+
+void CardRecomputer::loseGroup()
+{
+    cardsLost_ += pending_.cards;
+    pending_ = {};
 }
 
 RecomputeResult CardRecomputer::recompute(const std::string& ib)
@@ -324,7 +346,7 @@ RecomputeResult CardRecomputer::recomputeOnce(const std::string& ib)
     try {
         // A group is not held open over a run of unchanged cards.
         if (grouped && tx_.active() && std::chrono::steady_clock::now() - groupStart_ >= groupWindow_)
-            tx_.commit();
+            commit();
         // Reading needs no write transaction: an unchanged card (the usual
         // case) costs one read. A write transaction reads the same committed
         // rows as a read-committed read, so nothing is lost by reading first.
@@ -387,13 +409,14 @@ RecomputeResult CardRecomputer::recomputeOnce(const std::string& ib)
         if (grouped) {
             st_->release.execute();
             savepoint = false;
-            if (std::chrono::steady_clock::now() - groupStart_ >= groupWindow_)
-                tx_.commit();
-        } else {
-            tx_.commit();
         }
         result.itemsWritten = static_cast<int>(changed.size());
         result.assetWritten = writeAsset;
+        pending_.cards += 1;
+        pending_.items += result.itemsWritten;
+        pending_.assets += writeAsset ? 1 : 0;
+        if (!grouped || std::chrono::steady_clock::now() - groupStart_ >= groupWindow_)
+            commit();
     } catch (const std::exception& ex) {
         // fb::Error from the database, std::overflow_error from an amount out
         // of range: the asset is left as it was, and so are the assets
@@ -410,11 +433,15 @@ RecomputeResult CardRecomputer::recomputeOnce(const std::string& ib)
                 // The connection is gone; the loop stops on it.
             }
         }
-        if (!undone && tx_.active()) {
-            try {
-                tx_.rollback();
-            } catch (const fb::Error&) {
-                // The next start releases it.
+        if (!undone) {
+            // The cards written before this one in the group go with it.
+            loseGroup();
+            if (tx_.active()) {
+                try {
+                    tx_.rollback();
+                } catch (const fb::Error&) {
+                    // The next start releases it.
+                }
             }
         }
         result = RecomputeResult{};
@@ -479,11 +506,18 @@ RecomputeSummary runLoop(fb::Attachment& work, const std::vector<std::string>& i
             recomputer.flush();
             return true;
         } catch (const fb::Error&) {
-            ++sum.failed;
             messages.error(recomputeText::kWriteFailed);
             sum.aborted = true;
             return false;
         }
+    };
+    // Only what was committed counts as written; cards undone with their
+    // group count as failed.
+    const auto finish = [&]() {
+        sum.itemsWritten = recomputer.committed().items;
+        sum.assetsWritten = recomputer.committed().assets;
+        sum.failed += recomputer.cardsLost();
+        return sum;
     };
     for (const std::string& ib : ibs) {
         if (base::progressStopped()) {
@@ -493,10 +527,10 @@ RecomputeSummary runLoop(fb::Attachment& work, const std::vector<std::string>& i
         const QString qib = QString::fromStdString(ib);
         const RecomputeResult r = recomputer.recompute(ib);
         ++sum.done;
-        sum.itemsWritten += r.itemsWritten;
-        sum.assetsWritten += r.assetWritten ? 1 : 0;
-        if (r.status != RecomputeStatus::Done && !commitPending())
-            return sum;
+        if (r.status != RecomputeStatus::Done && !commitPending()) {
+            sum.failed += r.status == RecomputeStatus::WriteFailed ? 1 : 0;
+            return finish();
+        }
         if (r.status == RecomputeStatus::WriteFailed) {
             ++sum.failed;
             messages.error(r.message);
@@ -519,7 +553,7 @@ RecomputeSummary runLoop(fb::Attachment& work, const std::vector<std::string>& i
         base::stepProgress(recomputeText::stepText(qib));
     }
     commitPending();
-    return sum;
+    return finish();
 }
 
 }  // namespace

@@ -78,8 +78,21 @@ public:
     void setGroupCommit(std::chrono::milliseconds window) { groupWindow_ = window; }
     void flush();
 
+    // What the committed transactions wrote, and the cards whose writes were
+    // undone with their group (a failed write that took the group with it, a
+    // failed commit, a lost connection).
+    struct Written {
+        int cards = 0;
+        int items = 0;
+        int assets = 0;
+    };
+    const Written& committed() const { return committed_; }
+    int cardsLost() const { return cardsLost_; }
+
 private:
     RecomputeResult recomputeOnce(const std::string& ib);
+    void commit();
+    void loseGroup();
 
     struct Statements;
     fb::Attachment& work_;
@@ -90,6 +103,9 @@ private:
     bool dryRun_ = false;
     std::chrono::milliseconds groupWindow_{0};
     std::chrono::steady_clock::time_point groupStart_;
+    Written pending_;  // written in the open transaction
+    Written committed_;
+    int cardsLost_ = 0;
 };
 
 // The statements of the recomputation: the asset row with its card for :IB
@@ -127,9 +143,9 @@ struct RecomputeSummary {
     int assets = 0;      // assets to do
     int done = 0;        // assets recomputed (any outcome)
     int invalid = 0;     // cards that could not be walked
-    int failed = 0;      // assets whose write failed
-    int itemsWritten = 0;
-    int assetsWritten = 0;
+    int failed = 0;      // assets whose write failed or was undone
+    int itemsWritten = 0;   // committed
+    int assetsWritten = 0;  // committed
     bool stopped = false;   // the user confirmed Stop
     bool aborted = false;   // the document loop left at an invalid card
     std::vector<std::string> invalidIbs;

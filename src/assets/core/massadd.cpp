@@ -30,6 +30,12 @@ QString stepText(const std::string& ib)
     return QStringLiteral("Stavka ") + QString::fromStdString(ib);
 }
 
+QString connectionLost(int notReached)
+{
+    return QStringLiteral("Veza sa bazom je prekinuta; preostalih stavki nije dodato: ") +
+           QString::number(notReached) + QStringLiteral(".");
+}
+
 QString failed(const std::string& ib, const std::string& why)
 {
     return QStringLiteral("Stavka ") + QString::fromStdString(ib) + QStringLiteral(" nije dodata: ") +
@@ -113,6 +119,7 @@ enum class Outcome { Added, AlreadyThere, Failed };
 struct ItemAttempt {
     Outcome outcome = Outcome::Failed;
     std::string error;
+    bool connectionLost = false;
 };
 
 ItemAttempt addOne(fb::Attachment& work, int vrdok, std::int64_t brdok, const std::string& ib, int year,
@@ -145,8 +152,13 @@ ItemAttempt addOne(fb::Attachment& work, int vrdok, std::int64_t brdok, const st
             return r;
         } catch (const fb::Error& e) {
             // The transaction was rolled back with its scope; the next round
-            // looks the asset up again and reads a fresh key.
+            // looks the asset up again and reads a fresh key. Without the
+            // connection no round can succeed.
             r.error = e.what();
+            if (e.isConnectionLost() || !work.ping()) {
+                r.connectionLost = true;
+                return r;
+            }
         }
         if (attempt < attempts) retryPause(attempt);
     }
@@ -201,34 +213,50 @@ MassAddResult massAddItems(fb::Attachment& work, int vrdok, std::int64_t brdok, 
         return std::nullopt;
     };
 
+    const auto fail = [&res](const std::string& ib, const std::string& why) {
+        ++res.failed;
+        res.failedIbs.push_back(ib);
+        res.messages.push_back(massAddText::failed(ib, why));
+    };
     progress.show(massAddText::kTitle, massAddText::kItem, true, true, 0, res.selected, 1);
-    for (const std::string& ib : ibs) {
+    for (std::size_t i = 0; i < ibs.size(); ++i) {
+        const std::string& ib = ibs[i];
         if (progress.stopped()) {
             res.stopped = true;
             break;
         }
         std::optional<QString> skip;
+        ItemAttempt a;
         if (brdok > 0) {
             try {
                 skip = skipReason(ib);
+                if (!skip)
+                    a = addOne(work, vrdok, brdok, ib, year, attempts);
             } catch (const fb::Error& e) {
-                skip = massAddText::failed(ib, e.what());
+                // A lookup that fails is a failure to add, not a reason to leave
+                // the asset out.
+                a.error = e.what();
+                a.connectionLost = e.isConnectionLost() || !work.ping();
             }
         }
         if (skip) {
             res.skippedIbs.push_back(ib);
             res.skipped.push_back(*skip);
         } else if (brdok > 0) {
-            const ItemAttempt a = addOne(work, vrdok, brdok, ib, year, attempts);
             switch (a.outcome) {
             case Outcome::Added: ++res.added; break;
             case Outcome::AlreadyThere: ++res.alreadyOnDocument; break;
-            case Outcome::Failed:
-                ++res.failed;
-                res.failedIbs.push_back(ib);
-                res.messages.push_back(massAddText::failed(ib, a.error));
-                break;
+            case Outcome::Failed: fail(ib, a.error); break;
             }
+        }
+        if (a.connectionLost) {
+            // Every asset not reached fails the same way: one message for all.
+            res.connectionLost = true;
+            const auto rest = ibs.size() - i - 1;
+            res.failed += static_cast<int>(rest);
+            res.failedIbs.insert(res.failedIbs.end(), ibs.begin() + static_cast<std::ptrdiff_t>(i + 1), ibs.end());
+            res.messages.push_back(massAddText::connectionLost(static_cast<int>(rest)));
+            break;
         }
         progress.step(massAddText::stepText(ib), true);
     }

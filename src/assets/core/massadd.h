@@ -23,6 +23,8 @@ QString question(std::int64_t count);     // "Dodati ukupno N stavki. Nastavak?"
 QString stepText(const std::string& ib);  // "Stavka IB"
 // Reported once per asset whose item could not be written.
 QString failed(const std::string& ib, const std::string& why);
+// The connection to the database was lost: the assets not reached yet.
+QString connectionLost(int notReached);
 // A depreciation item needs the asset's acquisition item on or before the
 // document date, else its recomputation stops the whole document.
 QString noAcquisition(const std::string& ib);
@@ -72,6 +74,9 @@ struct MassAddResult {
     bool stopped = false;           // the user confirmed Stop
     bool documentMissing = false;   // no header with this kind and number
     bool documentLocked = false;    // the header is locked: nothing was added
+    // The connection was lost: the loop ended there, and the assets not
+    // reached count as failed.
+    bool connectionLost = false;
 };
 
 // Adds one item per asset to the document, each committed on its own. The key
@@ -79,7 +84,8 @@ struct MassAddResult {
 // fails (a key or the asset taken by another user meanwhile, a lock
 // conflict) is rolled back, the asset is looked up again and, when still
 // missing, retried with a key read afresh, up to `attempts` times. A final
-// failure is reported in the result, never skipped silently. A document
+// failure is reported in the result, never skipped silently; a lost
+// connection ends the loop and fails the asset and every one not reached. A document
 // number of 0 or less (a header not yet saved) steps through the assets and
 // adds nothing. An asset with an item of a locked document dated on or
 // after the document, and on a depreciation document an asset without an

@@ -8,6 +8,7 @@
 
 #include "db/connections.h"
 #include "db/dbfunctions.h"
+#include <QtGlobal>
 #include "fb/statement.h"
 
 namespace os::registers {
@@ -254,6 +255,69 @@ KindControls kindControls(int kind)
     if (kind == 165)
         c.lockOnlyCaption = QStringLiteral("Specijalan tretman SB broja");
     return c;
+}
+
+}  // namespace os::registers
+
+namespace os::registers {
+
+namespace {
+
+bool runOne(db::DbContext& cx, const char* sql, const std::vector<std::pair<const char*, std::int64_t>>& values)
+{
+    try {
+        db::WriteScope scope(cx.db.work());
+        fb::Statement st(scope.transaction(), sql);
+        for (const auto& [name, v] : values)
+            st.set(name, v);
+        st.execute();
+        scope.commit();
+        return true;
+    } catch (const std::exception& e) {
+        qWarning("document statuses: %s", e.what());
+        return false;
+    }
+}
+
+}  // namespace
+
+bool addStatusToAllDocuments(db::DbContext& cx, int kind, int statusId, int user)
+{
+    return runOne(cx,
+                  "INSERT INTO DOKSTATUS (VRDOK, BRDOK, STATUSID, ZAPID, STATUS) "
+                  "SELECT D.VRDOK, D.BRDOK, S.STATUSID, :ZAPID, S.DEFVALUE FROM DOKUMENT D "
+                  "JOIN STATUSDOK S ON S.VRDOK = D.VRDOK AND S.STATUSID = :STATUSID "
+                  "WHERE D.VRDOK = :VRDOK AND NOT EXISTS (SELECT 1 FROM DOKSTATUS X WHERE X.VRDOK = D.VRDOK "
+                  "AND X.BRDOK = D.BRDOK AND X.STATUSID = S.STATUSID)",
+                  {{"ZAPID", user}, {"STATUSID", statusId}, {"VRDOK", kind}});
+}
+
+bool deleteStatusFromAllDocuments(db::DbContext& cx, int kind, int statusId)
+{
+    return runOne(cx, "DELETE FROM DOKSTATUS WHERE VRDOK = :VRDOK AND STATUSID = :STATUSID",
+                  {{"VRDOK", kind}, {"STATUSID", statusId}});
+}
+
+int documentsWithStatus(fb::Transaction& tr, int kind, int statusId)
+{
+    const auto v = fb::selectValue(tr, "SELECT COUNT(*) FROM DOKSTATUS WHERE VRDOK = :VRDOK AND STATUSID = :STATUSID",
+                                   {{"VRDOK", std::int64_t{kind}}, {"STATUSID", std::int64_t{statusId}}});
+    return v ? int(fb::toInt(*v).value_or(0)) : 0;
+}
+
+bool kindHasInvalidDocuments(fb::Transaction& tr, int kind)
+{
+    return fb::selectValue(tr, "SELECT FIRST 1 1 FROM DOKUMENT WHERE VRDOK = :VRDOK AND LINKED = '9999999999'",
+                           {{"VRDOK", std::int64_t{kind}}})
+        .has_value();
+}
+
+int internalNumberLength(fb::Transaction& tr, int kind)
+{
+    const auto v = fb::selectValue(tr,
+                                   "SELECT SUM(DUZINA) FROM VRDOKINTBROJ WHERE VRDOK = :VRDOK AND INBRID <> 0",
+                                   {{"VRDOK", std::int64_t{kind}}});
+    return v ? int(fb::toInt(*v).value_or(0)) : 0;
 }
 
 }  // namespace os::registers

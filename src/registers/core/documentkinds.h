@@ -86,3 +86,25 @@ struct KindControls {
 KindControls kindControls(int kind);
 
 }  // namespace os::registers
+
+namespace os::registers {
+
+// "Ovaj status dodati u sve dokumente koji ga nemaju": one DOKSTATUS row
+// (the user, the status's DEFVALUE) for each document of the kind without
+// it; "Ovaj status obrisi svim dokumentima": the kind's rows of the status.
+// Each one statement committed; false when it failed.
+bool addStatusToAllDocuments(db::DbContext& cx, int kind, int statusId, int user);
+bool deleteStatusFromAllDocuments(db::DbContext& cx, int kind, int statusId);
+
+// Documents of the kind that carry the status.
+int documentsWithStatus(fb::Transaction& tr, int kind, int statusId);
+
+// Whether the kind has documents marked invalid (LINKED "9999999999"): then
+// "Vazi" may not be switched to 1.
+bool kindHasInvalidDocuments(fb::Transaction& tr, int kind);
+
+// The length of the composed internal number: DUZINA of the kind's parts
+// other than "Ostaje prazan" (INBRID 0).
+int internalNumberLength(fb::Transaction& tr, int kind);
+
+}  // namespace os::registers

@@ -25,37 +25,72 @@ void ReportEngine::setDataset(const QString& name, db::Dataset* dataset)
     datasets_.insert(name, dataset);
 }
 
-bool ReportEngine::prepare()
+bool ReportEngine::needsGui()
 {
     // Fonts and text layout need the GUI application object; without it Qt
     // aborts. Command-line tools start one on the offscreen platform.
-    if (!qobject_cast<QGuiApplication*>(QCoreApplication::instance())) {
-        document_ = std::make_unique<ReportDocument>();
-        warnings_ = {QStringLiteral("the report engine needs a QGuiApplication (QT_QPA_PLATFORM=offscreen "
-                                    "where there is no display)")};
+    if (qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
         return false;
-    }
-    auto layOut = [this](int pages) {
-        ReportLayout::Inputs in;
-        in.definition = &def_;
-        in.datasets = datasets_;
-        in.handlers = handlers_;
-        in.system = system_;
-        in.system.pageCount = pages;
-        in.beforeSubDetail = beforeSubDetail_;
-        in.pictureFolder = pictureFolder_;
-        ReportLayout layout(std::move(in));
+    document_ = std::make_unique<ReportDocument>();
+    pages_ = 0;
+    warnings_ = {QStringLiteral("the report engine needs a QGuiApplication (QT_QPA_PLATFORM=offscreen "
+                                "where there is no display)")};
+    return true;
+}
+
+bool ReportEngine::layOut(int pageCount, bool countOnly, std::function<void(ReportDocument&, int)> pageDone)
+{
+    ReportLayout::Inputs in;
+    in.definition = &def_;
+    in.datasets = datasets_;
+    in.handlers = handlers_;
+    in.system = system_;
+    in.system.pageCount = pageCount;
+    in.beforeSubDetail = beforeSubDetail_;
+    in.pictureFolder = pictureFolder_;
+    const bool streamed = static_cast<bool>(pageDone);
+    in.pageDone = std::move(pageDone);
+    in.countOnly = countOnly;
+    ReportLayout layout(std::move(in));
+    // Streamed pages pass through a document of their own: pages prepared
+    // for a preview stay as they are while it prints.
+    ReportDocument passing;
+    if (!streamed)
         document_ = std::make_unique<ReportDocument>();
-        const bool ok = layout.run(*document_);
-        warnings_ = layout.warnings();
-        return ok;
-    };
-    const bool ok = layOut(0);
-    // The total is known only at the end: a definition that prints it is
-    // laid out once more with it (the count does not change the layout).
-    if (ok && usesPageCount())
-        return layOut(pageCount());
+    const bool ok = layout.run(streamed ? passing : *document_);
+    pages_ = ok ? layout.pagesLaidOut() : 0;
+    warnings_ = layout.warnings();
     return ok;
+}
+
+bool ReportEngine::prepare()
+{
+    if (needsGui())
+        return false;
+    counted_ = -1;
+    // The total is known only at the end: a definition that prints it is
+    // counted first (the count does not change the layout).
+    if (usesPageCount() && !countPages())
+        return false;
+    return layOut(std::max(counted_, 0), false, {});
+}
+
+bool ReportEngine::countPages()
+{
+    if (needsGui())
+        return false;
+    const bool ok = layOut(0, true, [](ReportDocument&, int) {});
+    counted_ = pages_;
+    return ok;
+}
+
+bool ReportEngine::streamPages(const std::function<void(const ReportDocument& doc, int page)>& step)
+{
+    if (needsGui())
+        return false;
+    if (counted_ < 0 && usesPageCount() && !countPages())
+        return false;
+    return layOut(std::max(counted_, 0), false, [&step](ReportDocument& doc, int page) { step(doc, page); });
 }
 
 bool ReportEngine::usesPageCount() const
@@ -68,7 +103,12 @@ bool ReportEngine::usesPageCount() const
 
 int ReportEngine::pageCount() const
 {
-    return static_cast<int>(document_->pages.size());
+    return pages_;
+}
+
+bool ReportEngine::holdsPages() const
+{
+    return !document_->pages.empty();
 }
 
 QPageLayout ReportEngine::pageLayout() const
@@ -119,12 +159,17 @@ bool ReportEngine::print(QPagedPaintDevice& device, int fromPage, int toPage, in
     return painter.end();
 }
 
-bool ReportEngine::writePdf(const QString& fileName) const
+void ReportEngine::setUpPdf(QPdfWriter& writer) const
 {
-    QPdfWriter writer(fileName);
     writer.setResolution(1200);
     writer.setCreator(QStringLiteral("Osnovna sredstva"));
     writer.setTitle(system_.title.isEmpty() ? def_.page.title : system_.title);
+}
+
+bool ReportEngine::writePdf(const QString& fileName) const
+{
+    QPdfWriter writer(fileName);
+    setUpPdf(writer);
     if (pageCount() == 0) {
         // An empty report still makes a valid file of one blank page.
         writer.setPageLayout(document_->layout);
@@ -132,6 +177,70 @@ bool ReportEngine::writePdf(const QString& fileName) const
         return p.end();
     }
     return print(writer);
+}
+
+bool ReportEngine::streamPrint(QPagedPaintDevice& device, int fromPage, int toPage, int copies)
+{
+    device.setPageLayout(ReportLayout::pageLayoutOf(def_.page));
+    QPainter painter;
+    bool first = true;
+    bool failed = false;
+    const auto step = [&](const ReportDocument& doc, int page) {
+        const int number = page + 1;
+        if (failed || number < fromPage || (toPage > 0 && number > toPage))
+            return;
+        if (first)
+            failed = !painter.begin(&device);
+        else
+            failed = !device.newPage();
+        first = false;
+        if (!failed)
+            doc.drawPage(static_cast<int>(doc.pages.size()) - 1, painter);
+    };
+    // Each copy is laid out again: the pages are not kept between copies.
+    for (int c = 0; c < std::max(copies, 1); ++c) {
+        if (!streamPages(step))
+            return false;
+    }
+    if (first)
+        return false;  // no page in the range
+    return painter.end() && !failed;
+}
+
+bool ReportEngine::streamPdf(const QString& fileName)
+{
+    {
+        QPdfWriter writer(fileName);
+        setUpPdf(writer);
+        if (streamPrint(writer))
+            return true;
+    }
+    if (pageCount() > 0)
+        return false;
+    // An empty report still makes a valid file of one blank page.
+    QPdfWriter writer(fileName);
+    setUpPdf(writer);
+    writer.setPageLayout(ReportLayout::pageLayoutOf(def_.page));
+    QPainter p(&writer);
+    return p.end();
+}
+
+bool ReportEngine::streamText(const QString& fileName)
+{
+    QFile f(fileName);
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        return false;
+    bool ok = true;
+    const bool laidOut = streamPages([&](const ReportDocument& doc, int page) {
+        QString text = doc.pageText(static_cast<int>(doc.pages.size()) - 1);
+        if (page > 0)
+            text.prepend(QStringLiteral("\n\f\n"));
+        const QByteArray bytes = text.toUtf8();
+        ok = ok && f.write(bytes) == bytes.size();
+    });
+    if (laidOut && pageCount() > 0)
+        ok = ok && f.write("\n") == 1;
+    return ok && f.flush();
 }
 
 QString ReportEngine::plainText() const

@@ -19,6 +19,7 @@
 class QImage;
 class QPainter;
 class QPagedPaintDevice;
+class QPdfWriter;
 
 namespace os::db {
 class Dataset;
@@ -79,6 +80,22 @@ public:
     bool print(QPagedPaintDevice& device, int fromPage = 1, int toPage = 0, int copies = 1) const;
     bool writePdf(const QString& fileName) const;
 
+    // Printing and files without holding the pages: the report is laid out
+    // (again) one page at a time and each page goes out as soon as it is
+    // complete. False as prepare().
+    //
+    // Page breaks only, no texts kept: pageCount() for a print dialog, and
+    // the page count the streamed pages then print without counting again.
+    bool countPages();
+    // Hands every finished page to step (doc.pages.back(), numbered from 0)
+    // and drops it afterwards.
+    bool streamPages(const std::function<void(const ReportDocument& doc, int page)>& step);
+    // As print(), writePdf() and writeText() on prepared pages, and with the
+    // same output.
+    bool streamPrint(QPagedPaintDevice& device, int fromPage = 1, int toPage = 0, int copies = 1);
+    bool streamPdf(const QString& fileName);
+    bool streamText(const QString& fileName);
+
     // The pages as plain text: one line per row of text, columns by
     // position at ten characters per inch, pages separated by a form feed.
     QString plainText() const;
@@ -88,10 +105,15 @@ public:
     // that do not exist, pictures that are missing), one line each.
     QStringList warnings() const { return warnings_; }
 
+    // The prepared pages (none after streaming alone).
     const ReportDocument& document() const { return *document_; }
+    bool holdsPages() const;
 
 private:
     bool usesPageCount() const;
+    bool needsGui();
+    bool layOut(int pageCount, bool countOnly, std::function<void(ReportDocument&, int)> pageDone);
+    void setUpPdf(QPdfWriter& writer) const;
 
     class Layout;
     friend class Layout;
@@ -103,6 +125,9 @@ private:
     std::function<void(const BandDef&, db::Dataset&)> beforeSubDetail_;
     QString pictureFolder_;
     std::unique_ptr<ReportDocument> document_;
+    int pages_ = 0;
+    // Pages of a countPages() run; -1 when not counted.
+    int counted_ = -1;
     QStringList warnings_;
 };
 

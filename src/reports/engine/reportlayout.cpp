@@ -561,6 +561,10 @@ void ReportLayout::finishPage()
     ReportEvent ev;
     ev.component = def_.page.name;
     fire(def_.page.onEndPage, ev);
+    if (in_.pageDone) {
+        in_.pageDone(*doc_, page_);
+        doc_->pages.pop_back();
+    }
 }
 
 void ReportLayout::nextColumnOrPage()
@@ -711,6 +715,13 @@ void ReportLayout::renderControl(Control& c, std::vector<PageItem>& out, double&
     const ControlDef& d = *c.def;
     if (!d.enabled)
         return;
+    if (in_.countOnly && !d.autoStretch && !(in_.handlers && in_.handlers->find(d.onPrint))) {
+        // Nothing here can make the band taller; a sum printed with a reset
+        // still starts again.
+        if (d.cls == ControlClass::Expr && d.resetAfterPrint)
+            c.expr.reset();
+        return;
+    }
     const QRectF rect(d.left, d.top, d.width, d.height);
     const std::size_t first = out.size();
     switch (d.cls) {
@@ -850,7 +861,9 @@ bool ReportLayout::printBand(int index, bool fullWidth)
     const double x0 = bandLeft(fullWidth);
     const double w = bandWidth(fullWidth);
     auto& page = doc_->pages.back().items;
-    if (!b.transparent && band.color.isValid() && band.color != QColor(Qt::white)
+    if (in_.countOnly)
+        items.clear();
+    else if (!b.transparent && band.color.isValid() && band.color != QColor(Qt::white)
         && band.color.alpha() > 0) {
         PageItem fill;
         fill.kind = PageItem::Kind::Fill;
@@ -863,7 +876,8 @@ bool ReportLayout::printBand(int index, bool fullWidth)
         item.line.translate(x0, y_);
         page.push_back(std::move(item));
     }
-    addFrame(b.frame, QRectF(x0, y_, w, height), page);
+    if (!in_.countOnly)
+        addFrame(b.frame, QRectF(x0, y_, w, height), page);
     y_ += height;
     if (!inPageBreak_)
         pageHasBody_ = true;

@@ -39,6 +39,13 @@ public:
         ReportSystemValues system;
         std::function<void(const BandDef&, db::Dataset&)> beforeSubDetail;
         QString pictureFolder;
+        // Set: every finished page is handed over (the document's last page,
+        // numbered from 0) and then dropped, so that only one page is held.
+        std::function<void(ReportDocument& doc, int page)> pageDone;
+        // Only the page breaks count: texts that cannot change a band's
+        // height are not laid out (the first pass of a report that prints
+        // its page count).
+        bool countOnly = false;
     };
 
     explicit ReportLayout(Inputs inputs);
@@ -47,6 +54,7 @@ public:
     // False when the report prints nothing (no data and not printed when empty).
     bool run(ReportDocument& doc);
     QStringList warnings() const { return warnings_; }
+    int pagesLaidOut() const { return page_ + 1; }
 
     std::optional<ReportValue> fieldValue(const QString& dataset, const QString& field) const override;
 

@@ -549,7 +549,9 @@ int ReportRunner::run(const ReportRunOptions& o, ReportRunInfo* info)
         if (remember && o.ask)
             printer = cx_.settings->text(platform::SettingsScope::Machine, kPrinterKey, valueName);
 
-        const bool laidOut = engine.prepare();
+        // A preview holds its pages; printing and files go out one page at a
+        // time as they are laid out, so that a long report is never held whole.
+        const bool laidOut = o.mode == ReportMode::Preview ? engine.prepare() : engine.countPages();
         out.pages = engine.pageCount();
         for (const QString& w : engine.warnings())
             run.warnings << w;
@@ -581,15 +583,15 @@ int ReportRunner::run(const ReportRunOptions& o, ReportRunInfo* info)
                     return finish(0);
             }
             if (text) {
-                if (!engine.writeText(file))
+                if (!engine.streamText(file))
                     return finish(-1);
             } else {
                 QPdfWriter pdf(file);
                 pdf.setTitle(title);
                 pdf.setCreator(QStringLiteral("Osnovna sredstva"));
-                if (laidOut && !engine.print(pdf, 1, 0, copies))
+                if (laidOut && !engine.streamPrint(pdf, 1, 0, copies))
                     return finish(-1);
-                if (!laidOut && !engine.writePdf(file))
+                if (!laidOut && !engine.streamPdf(file))
                     return finish(-1);
             }
             break;
@@ -610,7 +612,7 @@ int ReportRunner::run(const ReportRunOptions& o, ReportRunInfo* info)
                 }
                 // The prepared pages are kept as PDF, the format this engine saves.
                 const QString path = QDir(savedFolder).filePath(QStringLiteral("Stampa%1.pdf").arg(id));
-                if (!engine.writePdf(path))
+                if (!engine.streamPdf(path))
                     return finish(-1);
                 out.savedFile = path;
                 say(2, QStringLiteral("Stampa je zapamcena u fajl:\r\n") + QDir::toNativeSeparators(path));
@@ -622,6 +624,10 @@ int ReportRunner::run(const ReportRunOptions& o, ReportRunInfo* info)
             break;
         }
         }
+        // What only the full layout meets (the count skips most texts).
+        for (const QString& w : engine.warnings())
+            if (!run.warnings.contains(w))
+                run.warnings << w;
         return finish(0);
     } catch (const std::exception& e) {
         run.warnings << QStringLiteral("error - ") + QString::fromStdString(e.what());

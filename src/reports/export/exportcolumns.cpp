@@ -206,61 +206,91 @@ bool ExportColumnList::load(const platform::Settings& settings, const QString& k
     return true;
 }
 
+std::unique_ptr<ExportColumnList::Reader> ExportColumnList::reader(db::Dataset& source,
+                                                                   const std::function<void(const QString&)>& refused,
+                                                                   const std::function<bool(int)>& stop)
+{
+    std::unique_ptr<Reader> r(new Reader(source, stop));
+    QSet<QString> titles;
+    for (ExportColumnRow& row : rows) {
+        if (!row.ExportujeSe)
+            continue;
+        const bool valid = row.ColumnID == -1 || (row.ColumnID >= 0 && row.ColumnID < source.fieldCount());
+        if (!valid || titles.contains(row.Naslov.toUpper())) {
+            if (refused)
+                refused(QStringLiteral("Polje: ") + row.Naslov + QStringLiteral(" ne moze da se eksportuje!") +
+                        QStringLiteral("\n\r") +
+                        (valid ? QStringLiteral("Kolona tog naziva vec postoji.") : QStringLiteral("Nema tog polja.")));
+            row.ExportujeSe = 0;
+            continue;
+        }
+        titles.insert(row.Naslov.toUpper());
+        ExportColumn c;
+        c.title = row.Naslov;
+        c.type = row.ColumnID == -1 ? CellType::Integer : cellTypeOf(source.field(row.ColumnID));
+        c.format = sourceFieldFormat(c.type);
+        c.group = row.GroupID != QLatin1String("ne");
+        c.sum = row.Sumiraj && (c.type == CellType::Integer || c.type == CellType::Number);
+        r->columns_.push_back(c);
+        r->sources_.push_back({row.ColumnID, c.type});
+    }
+    return r;
+}
+
+ExportColumnList::Reader::Reader(db::Dataset& source, const std::function<bool(int)>& stop)
+    : source_(source), stop_(stop)
+{
+}
+
+ExportColumnList::Reader::~Reader()
+{
+    if (started_)
+        source_.enableControls();
+}
+
+RowStep ExportColumnList::Reader::next(ExportRow& row)
+{
+    if (stopped_)
+        return RowStep::Stop;
+    if (!source_.isActive())
+        return RowStep::End;
+    if (!started_) {
+        source_.disableControls();
+        started_ = true;
+        source_.first();
+    } else {
+        source_.next();
+    }
+    if (source_.eof())
+        return RowStep::End;
+    ++n_;
+    if (stop_ && stop_(n_)) {
+        stopped_ = true;
+        return RowStep::Stop;
+    }
+    row.resize(sources_.size());
+    for (std::size_t i = 0; i < sources_.size(); ++i) {
+        const Source& s = sources_[i];
+        row[i] = s.field < 0 ? ExportCell(std::int64_t(n_)) : cellOf(source_.field(s.field).value(), s.type);
+    }
+    return RowStep::Row;
+}
+
 ExportColumnList::Gathered ExportColumnList::gather(db::Dataset& source,
                                                     const std::function<void(const QString&)>& refused,
                                                     const std::function<bool(int)>& stop)
 {
     Gathered g;
-    struct Source {
-        int field;  // -1 record number
-        CellType type;
-    };
-    std::vector<Source> sources;
-    QSet<QString> titles;
-    for (ExportColumnRow& r : rows) {
-        if (!r.ExportujeSe)
-            continue;
-        const bool valid = r.ColumnID == -1 || (r.ColumnID >= 0 && r.ColumnID < source.fieldCount());
-        if (!valid || titles.contains(r.Naslov.toUpper())) {
-            if (refused)
-                refused(QStringLiteral("Polje: ") + r.Naslov + QStringLiteral(" ne moze da se eksportuje!") +
-                        QStringLiteral("\n\r") +
-                        (valid ? QStringLiteral("Kolona tog naziva vec postoji.") : QStringLiteral("Nema tog polja.")));
-            r.ExportujeSe = 0;
-            continue;
-        }
-        titles.insert(r.Naslov.toUpper());
-        ExportColumn c;
-        c.title = r.Naslov;
-        c.type = r.ColumnID == -1 ? CellType::Integer : cellTypeOf(source.field(r.ColumnID));
-        c.format = sourceFieldFormat(c.type);
-        c.group = r.GroupID != QLatin1String("ne");
-        c.sum = r.Sumiraj && (c.type == CellType::Integer || c.type == CellType::Number);
-        g.table.columns.push_back(c);
-        sources.push_back({r.ColumnID, c.type});
+    auto r = reader(source, refused, stop);
+    g.table.columns = r->columns();
+    for (;;) {
+        ExportRow row;
+        const RowStep step = r->next(row);
+        if (step != RowStep::Row)
+            break;
+        g.table.rows.push_back(std::move(row));
     }
-    if (!source.isActive())
-        return g;
-    source.disableControls();
-    int n = 0;
-    try {
-        for (source.first(); !source.eof(); source.next()) {
-            ++n;
-            if (stop && stop(n)) {
-                g.stopped = true;
-                break;
-            }
-            ExportRow row;
-            row.reserve(sources.size());
-            for (const Source& s : sources)
-                row.push_back(s.field < 0 ? ExportCell(std::int64_t(n)) : cellOf(source.field(s.field).value(), s.type));
-            g.table.rows.push_back(std::move(row));
-        }
-    } catch (...) {
-        source.enableControls();
-        throw;
-    }
-    source.enableControls();
+    g.stopped = r->stopped();
     return g;
 }
 

@@ -4,9 +4,11 @@
 #include <QStringList>
 
 #include <functional>
+#include <memory>
 #include <vector>
 
 #include "reports/export/exporttable.h"
+#include "reports/export/xlsxexport.h"
 
 namespace os::db {
 class Dataset;
@@ -68,6 +70,38 @@ public:
     };
     Gathered gather(db::Dataset& source, const std::function<void(const QString& message)>& refused = {},
                     const std::function<bool(int rowNumber)>& stop = {});
+
+    // The same columns, and the rows read one at a time straight from the
+    // source (a long list is not copied before it is written). The source's
+    // controls are off while the reader lives.
+    class Reader {
+    public:
+        Reader(const Reader&) = delete;
+        Reader& operator=(const Reader&) = delete;
+        ~Reader();
+        const std::vector<ExportColumn>& columns() const { return columns_; }
+        // Fills row with the next source row: Row, End after the last, Stop
+        // when stop said so.
+        RowStep next(ExportRow& row);
+        bool stopped() const { return stopped_; }
+
+    private:
+        friend class ExportColumnList;
+        struct Source {
+            int field;  // -1 record number
+            CellType type;
+        };
+        Reader(db::Dataset& source, const std::function<bool(int)>& stop);
+        db::Dataset& source_;
+        std::function<bool(int)> stop_;
+        std::vector<ExportColumn> columns_;
+        std::vector<Source> sources_;
+        int n_ = 0;
+        bool started_ = false;
+        bool stopped_ = false;
+    };
+    std::unique_ptr<Reader> reader(db::Dataset& source, const std::function<void(const QString& message)>& refused = {},
+                                   const std::function<bool(int rowNumber)>& stop = {});
 };
 
 QString sourceFieldFormat(CellType type);

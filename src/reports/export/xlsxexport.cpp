@@ -7,12 +7,14 @@
 
 #include <algorithm>
 #include <cmath>
+#include <map>
 
 namespace os::reports::exporting {
 
 namespace {
 
 constexpr double kMaxWidth = 60;
+const ExportCell kNoCell;
 
 QByteArray utf8(const QString& s) { return s.toUtf8(); }
 
@@ -87,12 +89,27 @@ QString sheetNameFor(const QString& caption)
 
 bool writeXlsx(const ExportTable& table, const XlsxLayout& layout, const QString& path, QString* error)
 {
+    auto it = table.rows.begin();
+    return writeXlsx(
+        table.columns,
+        [&](ExportRow& row) {
+            if (it == table.rows.end())
+                return RowStep::End;
+            row = *it++;
+            return RowStep::Row;
+        },
+        layout, path, error);
+}
+
+bool writeXlsx(const std::vector<ExportColumn>& columns, const RowSource& next, const XlsxLayout& layout,
+               const QString& path, QString* error)
+{
     auto fail = [&](const QString& why) {
         if (error)
             *error = why;
         return false;
     };
-    const int ncols = static_cast<int>(table.columns.size());
+    const int ncols = static_cast<int>(columns.size());
     if (ncols == 0)
         return fail(QStringLiteral("Nema kolona za export."));
 
@@ -127,21 +144,28 @@ bool writeXlsx(const ExportTable& table, const XlsxLayout& layout, const QString
     if (layout.wrapTitles)
         format_set_text_wrap(title);
 
+    // One format per number format: libxlsxwriter looks a format that
+    // duplicates another up by hashing it again for every cell written.
     std::vector<lxw_format*> data(ncols), sum(ncols);
-    std::vector<QByteArray> numFormats(ncols);
     std::vector<int> fractions(ncols);
+    std::map<QByteArray, std::pair<lxw_format*, lxw_format*>> byNumFormat;
     for (int c = 0; c < ncols; ++c) {
-        numFormats[c] = utf8(spreadsheetFormat(table.columns[c]));
-        fractions[c] = fractionWidth(table.columns[c]);
-        for (lxw_format** f : {&data[c], &sum[c]}) {
-            *f = workbook_add_format(wb);
-            format_set_font_name(*f, "Arial");
-            format_set_font_size(*f, 8);
-            format_set_border(*f, LXW_BORDER_THIN);
-            format_set_num_format(*f, numFormats[c].constData());
+        const QByteArray numFormat = utf8(spreadsheetFormat(columns[c]));
+        fractions[c] = fractionWidth(columns[c]);
+        auto [it, added] = byNumFormat.try_emplace(numFormat);
+        if (added) {
+            for (lxw_format** f : {&it->second.first, &it->second.second}) {
+                *f = workbook_add_format(wb);
+                format_set_font_name(*f, "Arial");
+                format_set_font_size(*f, 8);
+                format_set_border(*f, LXW_BORDER_THIN);
+                format_set_num_format(*f, it->first.constData());
+            }
+            format_set_bg_color(it->second.second, 0xFFFF00);
+            format_set_bold(it->second.second);
         }
-        format_set_bg_color(sum[c], 0xFFFF00);
-        format_set_bold(sum[c]);
+        data[c] = it->second.first;
+        sum[c] = it->second.second;
     }
 
     lxw_row_t row = 0;
@@ -157,9 +181,9 @@ bool writeXlsx(const ExportTable& table, const XlsxLayout& layout, const QString
     std::vector<int> widths(ncols, 0);
     if (layout.titles) {
         for (int c = 0; c < ncols; ++c) {
-            const QByteArray t = utf8(table.columns[c].title);
+            const QByteArray t = utf8(columns[c].title);
             worksheet_write_string(ws, row, static_cast<lxw_col_t>(c), t.constData(), title);
-            widths[c] = titleWidth(table.columns[c].title, layout.wrapTitles);
+            widths[c] = titleWidth(columns[c].title, layout.wrapTitles);
         }
         worksheet_freeze_panes(ws, row + 1, 0);
         ++row;
@@ -167,14 +191,20 @@ bool writeXlsx(const ExportTable& table, const XlsxLayout& layout, const QString
 
     const lxw_row_t firstData = row;
     std::vector<double> totals(ncols, 0);
+    ExportRow rows[2];
     const ExportRow* previous = nullptr;
     QByteArray buf;
-    for (const ExportRow& r : table.rows) {
+    RowStep step = RowStep::Row;
+    for (int turn = 0;; turn ^= 1) {
+        ExportRow& r = rows[turn];
+        step = next(r);
+        if (step != RowStep::Row)
+            break;
         // A group value stays blank while it and the groups before it repeat.
         bool sameGroups = previous != nullptr;
         for (int c = 0; c < ncols; ++c) {
-            const ExportColumn& col = table.columns[c];
-            const ExportCell& cell = c < static_cast<int>(r.size()) ? r[c] : ExportCell{};
+            const ExportColumn& col = columns[c];
+            const ExportCell& cell = c < static_cast<int>(r.size()) ? r[c] : kNoCell;
             if (layout.groups && col.group) {
                 sameGroups = sameGroups && c < static_cast<int>(previous->size()) && (*previous)[c] == cell;
                 if (sameGroups) {
@@ -224,11 +254,17 @@ bool writeXlsx(const ExportTable& table, const XlsxLayout& layout, const QString
         ++row;
     }
 
-    const bool anySum = layout.sums && std::any_of(table.columns.begin(), table.columns.end(),
+    if (step == RowStep::Stop) {
+        workbook_close(wb);
+        QFile::remove(part);
+        return false;
+    }
+
+    const bool anySum = layout.sums && std::any_of(columns.begin(), columns.end(),
                                                     [](const ExportColumn& c) { return c.sum; });
     if (anySum) {
         for (int c = 0; c < ncols; ++c) {
-            if (!table.columns[c].sum) {
+            if (!columns[c].sum) {
                 worksheet_write_blank(ws, row, c, sum[c]);
                 continue;
             }

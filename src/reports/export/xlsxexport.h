@@ -3,6 +3,9 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+#include <vector>
+
 #include "reports/export/exporttable.h"
 
 namespace os::reports::exporting {
@@ -24,6 +27,15 @@ struct XlsxLayout {
 // time cells in the columns' formats, frozen title row, fitted column widths.
 // False with the reason in error when the file cannot be written.
 bool writeXlsx(const ExportTable& table, const XlsxLayout& layout, const QString& path, QString* error);
+
+// The same with the rows handed over one at a time, so that a long list is
+// written without being copied first. next fills the row it is given (the
+// same two rows come back in turn) and answers Row, End after the last, or
+// Stop: then nothing is written and error stays empty.
+enum class RowStep { Row, End, Stop };
+using RowSource = std::function<RowStep(ExportRow& row)>;
+bool writeXlsx(const std::vector<ExportColumn>& columns, const RowSource& next, const XlsxLayout& layout,
+               const QString& path, QString* error);
 
 // The sheet name Excel accepts: forbidden characters removed, 31 characters
 // at most, "Tabela" when nothing is left.

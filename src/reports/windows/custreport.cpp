@@ -19,6 +19,7 @@
 #include "db/datasetsql.h"
 #include "db/dbcontext.h"
 #include "db/dbfunctions.h"
+#include "db/sqlbuilder.h"
 #include "fb/attachment.h"
 #include "fb/statement.h"
 #include "fb/transaction.h"
@@ -422,7 +423,15 @@ bool TfrmCustReport::OpenData()
     }
     readChoices();
     readSizes();
-    bindAll(*qryCustReport, standardReportsSql(reportTypeCode(cobTip->currentText()), kindReports));
+    BoundSql standard = standardReportsSql(reportTypeCode(cobTip->currentText()), kindReports);
+    // The order chosen in the sort list (already in the statement) stays
+    // when the filter is applied again.
+    if (const QString order = db::orderByOf(qryCustReport->selectSql()); !order.isEmpty()) {
+        const qsizetype at = standard.sql.lastIndexOf(QLatin1String("order by"), -1, Qt::CaseInsensitive);
+        if (at >= 0)
+            standard.sql = standard.sql.left(at).trimmed() + order;
+    }
+    bindAll(*qryCustReport, standard);
     if (qryTabela2) {
         std::vector<int> customers;
         if (cx && cx->login.installationCustomer > 0)

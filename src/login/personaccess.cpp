@@ -1,0 +1,165 @@
+#include "login/personaccess.h"
+
+#include <QRandomGenerator>
+#include <QString>
+
+#include "fb/statement.h"
+#include "login/accounts.h"
+#include "platform/secrets.h"
+
+namespace os::login {
+
+namespace {
+
+std::string trimmed(const std::optional<std::string>& s)
+{
+    return QString::fromStdString(s.value_or("")).trimmed().toStdString();
+}
+
+void requireAccount(const PersonRow& p)
+{
+    if (!validAccount(p.account))
+        throw AccessRefused("Korisnicko ime : " + p.account + " nije ispravno za nalog na serveru!");
+}
+
+}  // namespace
+
+PersonRow personRow(fb::Attachment& config, int zapid)
+{
+    auto tr = config.start(fb::TxMode::Read);
+    fb::Statement st(tr, "SELECT ZAPID, NAZIV, KORISNIK, GRUPA, PRAVA_GRUPE FROM ZAPOSLENI WHERE ZAPID = :Z");
+    st.set("Z", std::int64_t{zapid});
+    st.open();
+    if (!st.fetch())
+        throw AccessRefused("Korisnik " + std::to_string(zapid) + " ne postoji!");
+    PersonRow p;
+    p.zapid = zapid;
+    p.name = trimmed(st.getText("NAZIV"));
+    p.account = QString::fromStdString(trimmed(st.getText("KORISNIK"))).toUpper().toStdString();
+    p.group = static_cast<int>(st.getInt("GRUPA").value_or(0));
+    p.groupRights = static_cast<int>(st.getInt("PRAVA_GRUPE").value_or(0));
+    return p;
+}
+
+void enableAccess(fb::Attachment& config, bool server, int zapid, int module, const std::string& initialPassword,
+                  const std::string& accountPrefix)
+{
+    PersonRow p = personRow(config, zapid);
+    // The login name the person types; on a server the account is the
+    // installation's prefix + that name.
+    std::string loginName = p.account;
+    if (server && !accountPrefix.empty() && !p.account.empty() && p.account != "SYSDBA") {
+        if (p.account.rfind(accountPrefix, 0) == 0) {
+            loginName = p.account.substr(accountPrefix.size());
+        } else {
+            try {
+                p.account = accountFor(accountPrefix, loginName);
+            } catch (const std::exception&) {
+                throw AccessRefused("Neispravno korisnicko ime: " + loginName);
+            }
+        }
+        if (loginName.empty() || loginName.size() > 8)
+            throw AccessRefused("Korisnicko ime za prijavu ima od 1 do 8 znakova: " + loginName);
+    }
+    if (p.account == "NO_TRIGG" || p.account == "WEBCOMM")
+        throw AccessRefused("Grupi/Korisniku: " + p.name + " nije dozvoljeno koriscenje ni jednog modula!");
+    if (p.account.empty())
+        throw AccessRefused("Korisnicko ime mora biti uneto!");
+    if (initialPassword.empty())
+        throw AccessRefused("Instalacija nema pocetnu lozinku novih korisnika.");
+    if (server) {
+        requireAccount(p);
+        // Someone else's account is never given to this person.
+        if (const auto owner = accountPerson(config, p.account); owner && *owner != zapid)
+            throw AccessRefused("Korisnicko ime : " + p.account + " vec pripada drugom korisniku!");
+        createAccount(config, p.account, initialPassword, zapid);
+    }
+    auto tr = config.start(fb::TxMode::Write);
+    fb::Statement(tr, "UPDATE ZAPOSLENI SET KORISNIK = :K WHERE ZAPID = :Z")
+        .set("K", p.account)
+        .set("Z", std::int64_t{zapid})
+        .execute();
+    fb::Statement(tr, "UPDATE OR INSERT INTO ZAPMODUL (MODULID, ZAPID, USERNAME, LOZINKA) "
+                      "VALUES (:M, :Z, :U, :L) MATCHING (MODULID, ZAPID)")
+        .set("M", std::int64_t{module})
+        .set("Z", std::int64_t{zapid})
+        .set("U", loginName)
+        .set("L", platform::hashPassword(initialPassword))
+        .execute();
+    tr.commit();
+}
+
+std::string disableAccess(fb::Attachment& config, bool server, int zapid, int module)
+{
+    const PersonRow p = personRow(config, zapid);
+    if (p.account == "SYSDBA" || p.account == "NO_TRIGG" || p.account == "WEBCOMM")
+        throw AccessRefused("Brisanje ovog korisnika nije dozvoljeno!");
+    std::int64_t others = 0;
+    {
+        auto tr = config.start(fb::TxMode::Write);
+        fb::Statement(tr, "DELETE FROM ZAPMODUL WHERE MODULID = :M AND ZAPID = :Z")
+            .set("M", std::int64_t{module})
+            .set("Z", std::int64_t{zapid})
+            .execute();
+        const auto n = fb::selectValue(tr, "SELECT COUNT(*) FROM ZAPMODUL WHERE ZAPID = :Z", {{"Z", std::int64_t{zapid}}});
+        others = n ? fb::toInt(*n).value_or(0) : 0;
+        tr.commit();
+    }
+    if (!server || !validAccount(p.account) || !accountExists(config, p.account))
+        return p.account;
+    // Only this person's own account is touched.
+    if (const auto owner = accountPerson(config, p.account); owner && *owner != zapid)
+        return p.account;
+    if (others == 0) {
+        setAccountActive(config, p.account, false);
+        endSessions(config, p.account);
+    }
+    return p.account;
+}
+
+void resetPassword(fb::Attachment& config, bool server, int zapid, int module, const std::string& password)
+{
+    if (password.empty() || QString::fromStdString(password).size() > 8)
+        throw AccessRefused("Lozinka mora imati od 1 do 8 znakova.");
+    const PersonRow p = personRow(config, zapid);
+    auto tr = config.start(fb::TxMode::Write);
+    const auto changed = fb::Statement(tr, "UPDATE ZAPMODUL SET LOZINKA = :L WHERE ZAPID = :Z AND MODULID = :M")
+                             .set("L", platform::hashPassword(password))
+                             .set("Z", std::int64_t{zapid})
+                             .set("M", std::int64_t{module})
+                             .execute();
+    if (changed == 0)
+        throw AccessRefused("Korisnik " + std::to_string(zapid) + " nema prijavu za ovaj program.");
+    if (server) {
+        requireAccount(p);
+        if (const auto owner = accountPerson(config, p.account); owner && *owner != zapid)
+            throw AccessRefused("Korisnicko ime : " + p.account + " vec pripada drugom korisniku!");
+        createAccount(config, p.account, password, zapid);
+    }
+    tr.commit();
+}
+
+std::string newSignature(fb::Transaction& config, int tries)
+{
+    QRandomGenerator* random = QRandomGenerator::system();
+    for (int t = 0; t < tries; ++t) {
+        std::string text;
+        for (int k = 0; k < 12; ++k)
+            text += static_cast<char>('0' + random->bounded(10));
+        const auto used = fb::selectValue(config, "SELECT COUNT(*) FROM ZAPOSLENI WHERE EL_POTPIS = :S", {{"S", text}});
+        if (!used || fb::toInt(*used).value_or(0) == 0)
+            return text;
+    }
+    return {};
+}
+
+void endSessions(fb::Attachment& db, const std::string& account)
+{
+    auto tr = db.start(fb::TxMode::Write);
+    fb::Statement(tr, "DELETE FROM MON$ATTACHMENTS WHERE MON$USER = :U AND MON$ATTACHMENT_ID <> CURRENT_CONNECTION")
+        .set("U", account)
+        .execute();
+    tr.commit();
+}
+
+}  // namespace os::login

@@ -1,0 +1,60 @@
+#pragma once
+
+#include <stdexcept>
+#include <string>
+
+#include "fb/attachment.h"
+#include "fb/transaction.h"
+
+namespace os::login {
+
+// A refusal of an access change; the text is shown to the user as it is.
+class AccessRefused : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// The person's row of ZAPOSLENI as the access changes need it.
+struct PersonRow {
+    int zapid = -1;
+    std::string name;     // NAZIV, trimmed
+    std::string account;  // KORISNIK, trimmed, upper case
+    int group = 0;        // GRUPA
+    int groupRights = 0;  // PRAVA_GRUPE
+};
+
+// Throws AccessRefused when there is no such row.
+PersonRow personRow(fb::Attachment& config, int zapid);
+
+// The attachments below must be allowed to manage the server's users on a
+// server installation: SYSDBA, or an administrator attached with the role
+// RDB$ADMIN. `server` says whether the installation keeps server accounts.
+
+// Gives the person the use of a program: the login row with the hash of the
+// initial password (a login with it forces a change) and, on a server, the
+// person's account created or enabled with that password, the person's id in
+// its tags. An account that belongs to another person is not taken over.
+// On a server the account is the installation's `accountPrefix` + the login
+// name: a KORISNIK typed without the prefix is the login name and becomes
+// the account's full name.
+void enableAccess(fb::Attachment& config, bool server, int zapid, int module, const std::string& initialPassword,
+                  const std::string& accountPrefix = {});
+
+// Takes the use of a program away: the login row goes; on a server the
+// account is disabled when no other program's login row remains and its
+// attachments to `config` end. Returns the account name ("" without one).
+std::string disableAccess(fb::Attachment& config, bool server, int zapid, int module);
+
+// A new password given by an administrator: stored as the login's hash (the
+// person must change it at the next login) and, on a server, given to the
+// account, which is enabled again.
+void resetPassword(fb::Attachment& config, bool server, int zapid, int module, const std::string& password);
+
+// A new electronic signature: twelve digits from the system's secure random
+// source that no person has yet; empty when each of `tries` met a used one.
+std::string newSignature(fb::Transaction& config, int tries = 10);
+
+// Ends every attachment of the account to the database `db` is attached to.
+void endSessions(fb::Attachment& db, const std::string& account);
+
+}  // namespace os::login

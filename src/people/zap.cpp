@@ -1,0 +1,376 @@
+#include "people/zap.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QHBoxLayout>
+#include <QMenu>
+#include <QPushButton>
+
+#include "base/failure.h"
+#include "base/interaction.h"
+#include "db/datasetsql.h"
+#include "db/dbcontext.h"
+#include "db/dbfunctions.h"
+#include "db/field.h"
+#include "db/rights.h"
+#include "db/rightsadmin.h"
+#include "fb/statement.h"
+#include "forms/datasetmodel.h"
+#include "forms/dbgrid.h"
+#include "forms/dbgridcolumn.h"
+#include "forms/pratabelaenv.h"
+#include "login/passwordchange.h"
+#include "login/personaccess.h"
+#include "people/pravaform.h"
+#include "platform/secrets.h"
+#include "platform/settingsworkstation.h"
+#include "shell/izmloz.h"
+
+namespace os::people {
+
+using base::Interaction;
+using base::MessageKind;
+
+namespace {
+
+const QString kSelect = QStringLiteral(
+    "select z.*, zm.modulid,\n"
+    "  case when z.grupa = 1 then 'Grupa korisnika'\n"
+    "       when zm.modulid is not null then '+ Korisnik ovog modula'\n"
+    "       else '      - Nije korisnik ovog modula' end as STATUS\n"
+    "from zaposleni z left join zapmodul zm\n"
+    "on z.zapid = zm.zapid and zm.modulid = :MID\n");
+
+db::DbContext& context()
+{
+    db::DbContext* cx = forms::formContext();
+    if (!cx)
+        throw std::runtime_error("Baza podataka nije povezana.");
+    return *cx;
+}
+
+// The configuration database under an account that may manage the server's
+// users: the administrator's own, with the administrators' server role.
+fb::Attachment userManager(db::DbContext& cx)
+{
+    const db::Credentials c = cx.db.config().credentials();
+    fb::ConnectParams p;
+    p.database = cx.db.config().database();
+    p.user = c.user;
+    p.password = c.password;
+    p.role = c.user == "SYSDBA" ? std::string() : std::string("RDB$ADMIN");
+    return fb::Attachment::attach(p);
+}
+
+std::string initialPassword()
+{
+    const auto secrets = platform::SecretStore::load(platform::secretsFileFor(platform::readServerName()));
+    return secrets.get(platform::SecretStore::kInitialUserPassword).value_or("");
+}
+
+}  // namespace
+
+TfrmZap::TfrmZap(QWidget* owner, forms::TCaller* caller) : TpraTabela(owner, caller)
+{
+    setObjectName(QStringLiteral("frmZap"));
+    sectionName = QStringLiteral("frmZap");
+    RightsObjectId = 0;
+    ExportRightsObjectId = 2;
+    MailRightsObjectId = 3;
+    loadSettings();
+    setWindowTitle(QStringLiteral("Korisnici programa"));
+    if (db::DbContext* cx = forms::formContext())
+        module_ = cx->login.moduleNumber;
+
+    auto* row = new QHBoxLayout;
+    filterLayout()->addLayout(row);
+    chkSamoAktivni = new QCheckBox(QStringLiteral("Samo aktivni"), filterPanel());
+    chkSamoAktivni->setObjectName(QStringLiteral("chkSamoAktivni"));
+    chkSamoAktivni->setChecked(true);
+    cobTip = new QComboBox(filterPanel());
+    cobTip->setObjectName(QStringLiteral("cobTip"));
+    cobTip->addItems({QStringLiteral("< i korisnici i grupe >"), QStringLiteral("samo grupe"),
+                      QStringLiteral("samo korisnici")});
+    btnExec = new QPushButton(QStringLiteral("Filtriraj"), filterPanel());
+    btnExec->setObjectName(QStringLiteral("btnExec"));
+    btnExec->setEnabled(false);
+    row->addWidget(chkSamoAktivni);
+    row->addWidget(cobTip);
+    row->addWidget(btnExec);
+    row->addStretch(1);
+    connect(chkSamoAktivni, &QCheckBox::toggled, btnExec, [this] { btnExec->setEnabled(true); });
+    connect(cobTip, &QComboBox::currentIndexChanged, btnExec, [this] { btnExec->setEnabled(true); });
+    connect(btnExec, &QPushButton::clicked, this, [this] { OpenData(); });
+
+    qryTabela = forms::makeConfigDataset(this);
+    if (qryTabela) {
+        qryTabela->setObjectName(QStringLiteral("qryTabela"));
+        qryTabela->setSelectSql(kSelect + QStringLiteral("where 1=1 and z.aktivan = 1\nORDER BY z.NAZIV"));
+        qryTabela->setRefreshSql(kSelect + QStringLiteral("where Z.ZAPID = :ZAPID"));
+        qryTabela->setKeyFields(QStringLiteral("ZAPID"));
+        qryTabela->setReadOnly(true);
+        qryTabela->setParam(QStringLiteral("MID"), std::int64_t{module_});
+        qryTabela->hooks.afterScroll += [this](db::Dataset&) { rowChanged(); };
+        setDataset(qryTabela);
+    }
+    dbgTabela->addColumn(QStringLiteral("ZAPID"), QStringLiteral("ID"), 50);
+    dbgTabela->addColumn(QStringLiteral("NAZIV"), QStringLiteral("Ime i prezime"), 200);
+    dbgTabela->addColumn(QStringLiteral("ORGJED"), QStringLiteral("Org.jedinica"), 80);
+    dbgTabela->addColumn(QStringLiteral("ADRESA"), QStringLiteral("Adresa"), 160);
+    dbgTabela->addColumn(QStringLiteral("TELEFON"), QStringLiteral("Telefon"), 100);
+    dbgTabela->addColumn(QStringLiteral("STATUS"), QStringLiteral("Status"), 180);
+    dbgTabela->setReadOnly(true);
+    dbgTabela->datasetModel()->setCellColorHook([this](int r, int, QColor& background, QColor&) {
+        db::Dataset* ds = dbgTabela->dataset();
+        const db::Field* g = ds ? ds->findField(QStringLiteral("GRUPA")) : nullptr;
+        if (!g)
+            return;
+        const QString grupa = ds->text(r, g->index());
+        if (grupa == QLatin1String("1"))
+            background = QColor(255, 179, 179);
+        else if (grupa == QLatin1String("2"))
+            background = QColor(128, 255, 255);
+    });
+
+    connect(btnDelete, &QAction::triggered, this, &TfrmZap::onemoguci);
+    btnNew->setVisible(false);
+    const auto add = [this](const char* name, const QString& caption) {
+        QAction* a = mnuAkcijeMenu->addAction(caption);
+        a->setObjectName(QLatin1String(name));
+        return a;
+    };
+    mnuAkcijeMenu->addSeparator();
+    btnOmoguci = add("btnOmoguci", QStringLiteral("Omoguci"));
+    connect(btnOmoguci, &QAction::triggered, this, &TfrmZap::omoguci);
+    btnPrava = add("btnPrava", QStringLiteral("Prava..."));
+    btnPrava->setCheckable(true);
+    connect(btnPrava, &QAction::triggered, this, &TfrmZap::prava);
+    btnLozinka = add("btnLozinka", QStringLiteral("Izmena lozinke..."));
+    connect(btnLozinka, &QAction::triggered, this, &TfrmZap::izmenaLozinke);
+    mnuElPotpis = add("mnuElPotpis", QStringLiteral("Generisi elektronski potpis"));
+    connect(mnuElPotpis, &QAction::triggered, this, &TfrmZap::generisiPotpis);
+    resize(900, 560);
+}
+
+TfrmZap::~TfrmZap()
+{
+    delete rights_.data();
+}
+
+void TfrmZap::open(QWidget* parent)
+{
+    TfrmZap list(parent);
+    list.SetSortIndex(1);
+    list.exec();
+}
+
+bool TfrmZap::OpenData()
+{
+    if (!qryTabela)
+        return TpraTabela::OpenData();
+    btnExec->setEnabled(false);
+    const QString current = qryTabela->selectSql();
+    const int order = current.toUpper().lastIndexOf(QLatin1String("ORDER BY"));
+    const QString tail = order >= 0 ? current.mid(order) : QStringLiteral("ORDER BY z.NAZIV");
+    QString where = QStringLiteral("where 1=1");
+    if (chkSamoAktivni->isChecked())
+        where += QStringLiteral(" and z.aktivan = 1 ");
+    if (cobTip->currentIndex() == 1)
+        where += QStringLiteral(" and z.grupa = 1");
+    else if (cobTip->currentIndex() == 2)
+        where += QStringLiteral(" and z.grupa = 0");
+    qryTabela->setSelectSql(kSelect + where + QLatin1Char('\n') + tail);
+    qryTabela->setParam(QStringLiteral("MID"), std::int64_t{module_});
+    try {
+        const bool ok = TpraTabela::OpenData();
+        rowChanged();
+        UpdateRecordCount();
+        return ok;
+    } catch (const std::exception& e) {
+        Interaction::current().message(MessageKind::Error, QString::fromUtf8(e.what()));
+        return false;
+    }
+}
+
+int TfrmZap::currentId() const
+{
+    if (!qryTabela || !qryTabela->isActive() || qryTabela->isEmpty())
+        return -1;
+    return static_cast<int>(qryTabela->fieldByName(QStringLiteral("ZAPID")).asInteger());
+}
+
+QString TfrmZap::currentName() const
+{
+    return qryTabela ? qryTabela->fieldByName(QStringLiteral("NAZIV")).asString().trimmed() : QString();
+}
+
+void TfrmZap::rereadRow()
+{
+    try {
+        if (qryTabela && qryTabela->isActive() && !qryTabela->isEmpty())
+            qryTabela->refreshRecord();
+    } catch (const std::exception& e) {
+        base::reportFailure("persons list row", e);
+    }
+    rowChanged();
+}
+
+void TfrmZap::rowChanged()
+{
+    db::DbContext* cx = forms::formContext();
+    const bool row = currentId() >= 0;
+    const int grupa = row ? static_cast<int>(qryTabela->fieldByName(QStringLiteral("GRUPA")).asInteger()) : -1;
+    const bool access = row && !qryTabela->fieldByName(QStringLiteral("MODULID")).isNull();
+    const bool modify = cx && db::hasRight(*cx, 0, 'M');
+    const bool own = cx && row && currentId() == cx->login.userId;
+    btnOmoguci->setVisible(row && !access && grupa == 0 && modify);
+    btnPrava->setVisible(row && (access || grupa == 1) && grupa != 2);
+    btnPrava->setEnabled(modify);
+    btnLozinka->setVisible(access && grupa == 0);
+    btnLozinka->setEnabled(modify || (own && cx && db::hasRight(*cx, 1, 'M')));
+    mnuElPotpis->setVisible(row && grupa == 0);
+    mnuElPotpis->setEnabled(modify);
+    // An open rights window follows the row, or closes without access.
+    if (rights_) {
+        delete rights_.data();
+        btnPrava->setChecked(false);
+        if (row && (access || grupa == 1))
+            prava(true);
+    }
+}
+
+void TfrmZap::omoguci()
+{
+    const int id = currentId();
+    if (id < 0)
+        return;
+    try {
+        db::DbContext& cx = context();
+        {
+            auto manager = userManager(cx);
+            login::enableAccess(manager, login::onServer(cx.db.config().database()), id, module_, initialPassword(),
+                                cx.login.accountPrefix);
+        }
+        // A person with own rights starts from the program's defaults.
+        if (qryTabela->fieldByName(QStringLiteral("PRAVA_GRUPE")).asInteger() != 1) {
+            try {
+                db::addDefaultRights(cx, db::RightsSubject{module_, id, cx.login.currentBranch()});
+            } catch (const std::exception& e) {
+                base::reportFailure("default rights of an enabled person", e);
+            }
+        }
+    } catch (const login::AccessRefused& e) {
+        Interaction::current().message(MessageKind::Error, QString::fromUtf8(e.what()));
+        return;
+    } catch (const std::exception& e) {
+        base::reportFailure("enabling a person", e);
+        Interaction::current().message(MessageKind::Error, QStringLiteral("Greska pri azuriranju podataka"));
+        return;
+    }
+    rereadRow();
+}
+
+void TfrmZap::onemoguci()
+{
+    const int id = currentId();
+    if (id < 0)
+        return;
+    db::DbContext& cx = context();
+    const QString account = qryTabela->fieldByName(QStringLiteral("KORISNIK")).asString().trimmed().toUpper();
+    if (account == QLatin1String("SYSDBA") || account == QLatin1String("NO_TRIGG") || account == QLatin1String("WEBCOMM")) {
+        Interaction::current().message(MessageKind::Error, QStringLiteral("Brisanje ovog korisnika nije dozvoljeno!"));
+        return;
+    }
+    if (!db::checkRight(cx, 0, 'D') ||
+        !Interaction::current().confirm(QStringLiteral("Onemoguciti korisniku ") + currentName() +
+                                        QStringLiteral(" pristup ovom modulu?")))
+        return;
+    try {
+        {
+            auto manager = userManager(cx);
+            login::disableAccess(manager, login::onServer(cx.db.config().database()), id, module_);
+        }
+        db::WriteScope w(cx.db.work());
+        fb::Statement(w.transaction(), "DELETE FROM PRAVAZAP WHERE MODULID = :M AND ZAPID = :Z")
+            .set("M", std::int64_t{module_})
+            .set("Z", std::int64_t{id})
+            .execute();
+        w.commit();
+    } catch (const std::exception& e) {
+        base::reportFailure("taking a person's access", e);
+        Interaction::current().message(MessageKind::Error, QStringLiteral("Brisanje nije uspelo!"));
+        return;
+    }
+    // The person's running programs end.
+    db::postEvent(cx, "SHUTDOWN_" + std::to_string(id));
+    rereadRow();
+}
+
+void TfrmZap::prava(bool pressed)
+{
+    const int id = currentId();
+    if (id < 0)
+        return;
+    db::DbContext& cx = context();
+    const int grupa = static_cast<int>(qryTabela->fieldByName(QStringLiteral("GRUPA")).asInteger());
+    if (grupa == 0 && qryTabela->fieldByName(QStringLiteral("PRAVA_GRUPE")).asInteger() == 1) {
+        Interaction::current().message(MessageKind::Warning,
+                                       QStringLiteral("Prava ovog korisnika definisu prava grupe kojoj pripada!"));
+        btnPrava->setChecked(false);
+        return;
+    }
+    if (pressed) {
+        btnPrava->setChecked(true);
+        rights_ = TPravaForm::openRightsWindow(RightsHolder{id, currentName(), grupa}, module_, this,
+                                               new forms::TCaller(this, btnPrava, qryTabela, dbgTabela, btnRefresh, 0));
+    } else {
+        delete rights_.data();
+    }
+    // The logged-in user's own rights again, a group's taken over as at login.
+    db::loadRights(cx);
+}
+
+void TfrmZap::izmenaLozinke()
+{
+    const int id = currentId();
+    if (id < 0)
+        return;
+    shell::TIzmLoz dlg(context(), id, module_, this);
+    dlg.exec();
+}
+
+void TfrmZap::generisiPotpis()
+{
+    const int id = currentId();
+    if (id < 0)
+        return;
+    if (!Interaction::current().confirm(QStringLiteral("Generisati elektronski potpis za korisnika\r\n") + currentName() +
+                                        QStringLiteral(" ?")))
+        return;
+    db::DbContext& cx = context();
+    try {
+        for (;;) {
+            const std::string signature = login::newSignature(cx.db.config().read());
+            if (!signature.empty()) {
+                db::WriteScope w(cx.db.config());
+                fb::Statement(w.transaction(), "UPDATE ZAPOSLENI SET EL_POTPIS = :S WHERE ZAPID = :Z")
+                    .set("S", signature)
+                    .set("Z", std::int64_t{id})
+                    .execute();
+                w.commit();
+                break;
+            }
+            if (!Interaction::current().confirm(
+                    QStringLiteral("Generisani elektronski potpis već postoji.\r\nPokušati ponovo?")))
+                return;
+        }
+    } catch (const std::exception& e) {
+        base::reportFailure("electronic signature", e);
+        Interaction::current().message(MessageKind::Error, QString::fromUtf8(e.what()));
+        return;
+    }
+    rereadRow();
+}
+
+}  // namespace os::people

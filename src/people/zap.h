@@ -1,0 +1,62 @@
+#pragma once
+
+#include <QPointer>
+
+#include "forms/pratabela.h"
+#include "people/pravaform.h"
+
+class QCheckBox;
+class QComboBox;
+class QPushButton;
+
+namespace os::db {
+class SqlDataset;
+}
+
+namespace os::people {
+
+
+// "Korisnici programa": every person, rights group and customer login of
+// the installation and whether each may use this program; from here an
+// administrator gives and takes that use, opens the rights, changes
+// passwords and generates electronic signatures.
+class TfrmZap : public forms::TpraTabela {
+    Q_OBJECT
+
+public:
+    explicit TfrmZap(QWidget* owner = nullptr, forms::TCaller* caller = nullptr);
+    ~TfrmZap() override;
+
+    // From the main menu.
+    static void open(QWidget* parent);
+
+    bool OpenData() override;
+
+    db::SqlDataset* qryTabela = nullptr;
+    QCheckBox* chkSamoAktivni = nullptr;
+    QComboBox* cobTip = nullptr;
+    QPushButton* btnExec = nullptr;
+    QAction* btnOmoguci = nullptr;
+    QAction* btnPrava = nullptr;
+    QAction* btnLozinka = nullptr;
+    QAction* mnuElPotpis = nullptr;
+
+    // The commands, for the current row.
+    void omoguci();
+    void onemoguci();
+    void prava(bool pressed);
+    void izmenaLozinke();
+    void generisiPotpis();
+    TPravaForm* rightsWindow() const { return rights_; }
+
+private:
+    int currentId() const;
+    QString currentName() const;
+    void rereadRow();
+    void rowChanged();
+
+    int module_ = 2;
+    QPointer<TPravaForm> rights_;
+};
+
+}  // namespace os::people
