@@ -370,6 +370,8 @@ void Installation::makeAdministrator(int zapid)
         auto config = attachConfig();
         config.executeImmediate("ALTER USER " + fb::quoteIdentifier(account) + " GRANT ADMIN ROLE", fb::TxMode::Write);
         config.executeImmediate("GRANT RDB$ADMIN TO USER " + fb::quoteIdentifier(account), fb::TxMode::Write);
+        // The next business year's database is made from the client too.
+        config.executeImmediate("GRANT CREATE DATABASE TO USER " + fb::quoteIdentifier(account), fb::TxMode::Write);
     }
 }
 

@@ -99,7 +99,7 @@ bool TfrmPrenosGodine::carry()
     // connection's account, which the login made.
     const db::Connection& config = dm_.connections().config();
     const db::Credentials admin = config.credentials();
-    const provision::AdminDatabases databases(config.database(), admin.user, admin.password);
+    const provision::AdminDatabases databases(config.database(), admin.user, admin.password, admin.role);
 
     base::ProgressGuard hide;
     base::showProgress(Text::kCaption, Text::kRunning, true, false);

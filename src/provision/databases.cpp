@@ -101,8 +101,12 @@ std::string fileNamePart(const std::string& name)
     return out.empty() ? "firma" : out;
 }
 
-AdminDatabases::AdminDatabases(std::string configConnection, std::string user, std::string password)
-    : configConnection_(std::move(configConnection)), user_(std::move(user)), password_(std::move(password))
+AdminDatabases::AdminDatabases(std::string configConnection, std::string user, std::string password,
+                               std::string role)
+    : configConnection_(std::move(configConnection)),
+      user_(std::move(user)),
+      password_(std::move(password)),
+      role_(std::move(role))
 {
 }
 
@@ -112,6 +116,7 @@ fb::ConnectParams AdminDatabases::adminParams(const std::string& database) const
     p.database = database;
     p.user = user_;
     p.password = password_;
+    p.role = role_;
     return p;
 }
 

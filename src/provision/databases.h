@@ -58,7 +58,9 @@ std::string fileNamePart(const std::string& name);
 class AdminDatabases {
 public:
     AdminDatabases() = default;
-    AdminDatabases(std::string configConnection, std::string user, std::string password);
+    // `role`: the one the account works under in every database (an
+    // administrator's own account needs its role; SYSDBA none).
+    AdminDatabases(std::string configConnection, std::string user, std::string password, std::string role = {});
 
     const std::string& configConnection() const { return configConnection_; }
     bool embedded() const { return hostPart(configConnection_).empty(); }
@@ -83,6 +85,7 @@ private:
     std::string configConnection_;
     std::string user_ = "SYSDBA";
     std::string password_;
+    std::string role_;
 };
 
 }  // namespace os::provision

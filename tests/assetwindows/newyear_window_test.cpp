@@ -25,6 +25,7 @@
 #include "forms/infoform.h"
 #include "platform/secrets.h"
 #include "platform/settings.h"
+#include "provision/schemaapplier.h"
 #include "shell/mainform.h"
 #include "shell/windowregistry.h"
 #include "support/installfixture.h"
@@ -217,4 +218,67 @@ TEST_F(NewYearWindow, OnlyTheAdministratorSeesOrRunsTheCommand)
                          QStringLiteral("Prenos u narednu godinu moze da pokrene samo administrator.")));
     EXPECT_EQ(inst->inst->aliases().size(), aliases);
     shell::WindowRegistry::clear();
+}
+
+// On a server the administrator works under the own account and its role:
+// the new year's database is made, registered and open to the persons who
+// work in the old one, with no SYSDBA password on the workstation.
+TEST(NewYearWindowOnServer, TheAdministratorsOwnAccountCarriesTheCompany)
+{
+    test::ensureApplication<QApplication>();
+    test::TestInstallation t(true, "Server firma", 2026);
+    admin::DemoOptions o;
+    o.assets = 10;
+    o.year = 2026;
+    admin::populateDemo(*t.inst, t.work, o);
+    t.inst->addPerson(admin::Person{5, "Ana Anic", "", "ANA", "ana123", "", "", 0});
+
+    test::TempDir settings{"ostest-newyear-srv"};
+    platform::Settings::setCurrent(platform::SettingsLocation::inFolder(QString::fromStdString(settings.path().string())));
+    test::ScriptedUser user;
+    base::Interaction* previous = base::Interaction::install(&user);
+    forms::installProgressWindow();
+    {
+        db::DataModule dm;
+        dm.connectConfig(t.inst->configConnection(),
+                         db::Credentials{t.inst->accountOf("ADMIN"),
+                                         t.inst->secret(platform::SecretStore::kInitialUserPassword),
+                                         provision::kAdminRoleName});
+        dm.selectAlias(t.work.name, t.work.connection);
+        dm.connectWork();
+        auto& login = dm.login();
+        login.userId = 0;
+        login.loggedIn = true;
+        login.aliasId = t.work.id;
+        login.aliasName = t.work.name;
+        login.businessYear = 2026;
+        dm.rights().setLoaded(0, {});
+
+        assets::TfrmPrenosGodine w(dm);
+        EXPECT_TRUE(w.carry());
+        EXPECT_TRUE(user.texts(base::MessageKind::Error).isEmpty()) << user.all().toStdString();
+    }
+    base::installProgress(nullptr);
+    base::Interaction::install(previous);
+    platform::Settings::setCurrent(platform::SettingsLocation::inFolder(QStringLiteral("/proc/ostest-no-settings")));
+
+    provision::AliasInfo next;
+    for (const auto& a : t.inst->aliases())
+        if (a.name == "Server firma 2027")
+            next = a;
+    ASSERT_GT(next.id, 0);
+    fb::ConnectParams p;
+    p.database = next.connection;
+    p.user = t.inst->accountOf("ANA");
+    p.password = "ana123";
+    p.role = provision::kPersonRoleName;
+    auto ana = fb::Attachment::attach(p);
+    auto older = t.attachWork();
+    const std::string onHand = "SELECT COUNT(*) FROM OS WHERE KOM - KOMRASHOD > 0 AND RASHODOVAN = 0";
+    const auto tr = [](fb::Attachment& att, const std::string& sql) {
+        auto r = att.start(fb::TxMode::Read);
+        const auto v = fb::selectValue(r, sql);
+        return v ? fb::toText(*v).value_or("NULL") : "<none>";
+    };
+    EXPECT_EQ(tr(ana, onHand), tr(older, onHand));
 }
