@@ -29,6 +29,42 @@ std::int64_t nextId(fb::Transaction& tr, const std::string& table, const std::st
     return fb::toInt(*v).value_or(1);
 }
 
+struct Account {
+    std::string name;
+    int zapid = 0;
+    int subject = 0;
+};
+
+void writeAccounts(fb::Attachment& work, const std::vector<Account>& accounts)
+{
+    auto tr = work.start(fb::TxMode::Write);
+    fb::Statement(tr, "DELETE FROM NALOZI").execute();
+    fb::Statement ins(tr, "INSERT INTO NALOZI (KORISNIK, ZAPID, SUBJEKAT) VALUES (:K, :Z, :S)");
+    for (const auto& a : accounts)
+        ins.set("K", a.name).set("Z", std::int64_t{a.zapid}).set("S", std::int64_t{a.subject}).execute();
+    tr.commit();
+}
+
+std::vector<Account> readAccounts(fb::Attachment& config)
+{
+    std::vector<Account> accounts;
+    auto tr = config.start(fb::TxMode::Read);
+    fb::Statement st(tr, "SELECT ZAPID, KORISNIK, GRUPAID, PRAVA_GRUPE FROM ZAPOSLENI "
+                         "WHERE GRUPA = 0 AND KORISNIK IS NOT NULL");
+    st.open();
+    while (st.fetch()) {
+        Account a;
+        a.name = upper(QString::fromStdString(st.getText("KORISNIK").value_or("")).trimmed().toStdString());
+        a.zapid = static_cast<int>(st.getInt("ZAPID").value_or(0));
+        const auto group = st.getInt("GRUPAID").value_or(-1);
+        a.subject =
+            st.getInt("PRAVA_GRUPE").value_or(0) == 1 && group != -1 && group != 0 ? static_cast<int>(group) : a.zapid;
+        if (!a.name.empty())
+            accounts.push_back(a);
+    }
+    return accounts;
+}
+
 }  // namespace
 
 Undo::~Undo()
@@ -179,6 +215,9 @@ AliasInfo AdminDatabases::addWorkingDatabase(const std::string& connection, cons
                 .execute();
             tr.commit();
         }
+        // The server's rules know the persons before anything is written
+        // under an administrator's own account.
+        writeAccounts(work, readAccounts(config));
         if (fill)
             fill(work);
         AliasInfo alias;
@@ -242,37 +281,14 @@ AliasInfo AdminDatabases::addWorkingDatabase(const std::string& connection, cons
 
 void AdminDatabases::syncAccounts() const
 {
-    struct Account {
-        std::string name;
-        int zapid = 0;
-        int subject = 0;
-    };
     std::vector<Account> accounts;
     {
         auto config = attachConfig();
-        auto tr = config.start(fb::TxMode::Read);
-        fb::Statement st(tr, "SELECT ZAPID, KORISNIK, GRUPAID, PRAVA_GRUPE FROM ZAPOSLENI "
-                             "WHERE GRUPA = 0 AND KORISNIK IS NOT NULL");
-        st.open();
-        while (st.fetch()) {
-            Account a;
-            a.name = upper(QString::fromStdString(st.getText("KORISNIK").value_or("")).trimmed().toStdString());
-            a.zapid = static_cast<int>(st.getInt("ZAPID").value_or(0));
-            const auto group = st.getInt("GRUPAID").value_or(-1);
-            a.subject = st.getInt("PRAVA_GRUPE").value_or(0) == 1 && group != -1 && group != 0 ? static_cast<int>(group)
-                                                                                             : a.zapid;
-            if (!a.name.empty())
-                accounts.push_back(a);
-        }
+        accounts = readAccounts(config);
     }
     for (const auto& alias : aliases()) {
         auto work = attachWork(alias);
-        auto tr = work.start(fb::TxMode::Write);
-        fb::Statement(tr, "DELETE FROM NALOZI").execute();
-        fb::Statement ins(tr, "INSERT INTO NALOZI (KORISNIK, ZAPID, SUBJEKAT) VALUES (:K, :Z, :S)");
-        for (const auto& a : accounts)
-            ins.set("K", a.name).set("Z", std::int64_t{a.zapid}).set("S", std::int64_t{a.subject}).execute();
-        tr.commit();
+        writeAccounts(work, accounts);
     }
 }
 

@@ -14,6 +14,7 @@
 
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <set>
 
 #include "admin/demodata.h"
@@ -240,12 +241,11 @@ TEST(NewYearWindowOnServer, TheAdministratorsOwnAccountCarriesTheCompany)
     forms::installProgressWindow();
     {
         db::DataModule dm;
-        dm.connectConfig(t.inst->configConnection(),
-                         db::Credentials{t.inst->accountOf("ADMIN"),
-                                         t.inst->secret(platform::SecretStore::kInitialUserPassword),
-                                         provision::kAdminRoleName});
+        const db::Credentials own{t.inst->accountOf("ADMIN"),
+                                  t.inst->secret(platform::SecretStore::kInitialUserPassword), provision::kAdminRoleName};
+        ASSERT_NO_THROW(dm.connectConfig(t.inst->configConnection(), own));
         dm.selectAlias(t.work.name, t.work.connection);
-        dm.connectWork();
+        ASSERT_NO_THROW(dm.reconnectWork(own));
         auto& login = dm.login();
         login.userId = 0;
         login.loggedIn = true;
@@ -272,7 +272,8 @@ TEST(NewYearWindowOnServer, TheAdministratorsOwnAccountCarriesTheCompany)
     p.user = t.inst->accountOf("ANA");
     p.password = "ana123";
     p.role = provision::kPersonRoleName;
-    auto ana = fb::Attachment::attach(p);
+    std::optional<fb::Attachment> ana;
+    ASSERT_NO_THROW(ana.emplace(fb::Attachment::attach(p)));
     auto older = t.attachWork();
     const std::string onHand = "SELECT COUNT(*) FROM OS WHERE KOM - KOMRASHOD > 0 AND RASHODOVAN = 0";
     const auto tr = [](fb::Attachment& att, const std::string& sql) {
@@ -280,5 +281,5 @@ TEST(NewYearWindowOnServer, TheAdministratorsOwnAccountCarriesTheCompany)
         const auto v = fb::selectValue(r, sql);
         return v ? fb::toText(*v).value_or("NULL") : "<none>";
     };
-    EXPECT_EQ(tr(ana, onHand), tr(older, onHand));
+    EXPECT_EQ(tr(*ana, onHand), tr(older, onHand));
 }

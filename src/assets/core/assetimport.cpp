@@ -525,6 +525,7 @@ ImportResult writeImport(fb::Attachment& work, const ImportCheck& check, const I
         writer.writeItems(r.IB, r.AMG, walked);
         ++result.assets;
     }
+    writer.lockDocuments();
     result.documents = writer.documents();
     tr.commit();
     return result;

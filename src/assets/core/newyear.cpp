@@ -225,7 +225,7 @@ struct OpeningCardWriter::Statements {
     explicit Statements(fb::Transaction& t)
         : tr(t),
           doc(t, "INSERT INTO OSDOK (VRDOK, BRDOK, DATUM, OPIS, ZAPID, FLAG) "
-                 "VALUES (:VRDOK, :BRDOK, :DATUM, :OPIS, 0, 1)"),
+                 "VALUES (:VRDOK, :BRDOK, :DATUM, :OPIS, 0, 0)"),
           item(t, "INSERT INTO OSKART (OSKARTID, VRDOK, BRDOK, IB, AMG, KOL, RASHKOL, ULAGANJE, KOEF, "
                   "PRNABVRED, PROTPVRED, NABVRED, OTPVRED, SADOTPIS, P_OTPVRED, P_SADOTPIS, RASHNAB, "
                   "RASHOTP, BROJMES) VALUES (:OSKARTID, :VRDOK, :BRDOK, :IB, :AMG, :KOL, 0, 0, :KOEF, "
@@ -261,6 +261,13 @@ int OpeningCardWriter::documentFor(int k, fb::Date d)
     st_->documents.emplace(key, number);
     ++documents_;
     return number;
+}
+
+void OpeningCardWriter::lockDocuments()
+{
+    fb::Statement lock(st_->tr, "UPDATE OSDOK SET FLAG = 1 WHERE VRDOK = :VRDOK AND BRDOK = :BRDOK");
+    for (const auto& [key, number] : st_->documents)
+        lock.set("VRDOK", std::int64_t{key.first}).set("BRDOK", std::int64_t{number}).execute();
 }
 
 CardWalkResult OpeningCardWriter::card(const YearEndState& s, const fb::Decimal& rate, PeriodMode mode)
@@ -478,6 +485,7 @@ NewYearSummary carryIntoNewYear(fb::Attachment& previous, fb::Attachment& next, 
             .set("BRDOK", std::int64_t{number})
             .execute();
     }
+    writer.lockDocuments();
     summary.documents = writer.documents();
     from.commit();
     to.commit();

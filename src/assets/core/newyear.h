@@ -61,6 +61,9 @@ public:
     void writeItems(const std::string& ib, const std::string& amg, const CardWalkResult& walked);
     int documentFor(int kind, fb::Date date);
     int documents() const { return documents_; }
+    // Locks the opening documents, after their last item: the server's rules
+    // take no item into a locked document from a person's own account.
+    void lockDocuments();
 
 private:
     struct Statements;
