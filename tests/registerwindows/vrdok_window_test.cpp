@@ -10,6 +10,7 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QTabWidget>
+#include <QTimer>
 
 #include "db/datasetsql.h"
 #include "db/field.h"
@@ -350,6 +351,33 @@ TEST_F(VrDokWindowTest, TheInvoicePartnerOfAPurposeIsChosenForWorkOrdersOnly)
               "9101/0");
     w->close();
     registers::registerRegisterWindows();
+}
+
+TEST_F(VrDokWindowTest, TheStatusesItemOpensTheKindsOnTheirStatuses)
+{
+    registers::registerRegisterWindows();
+    struct Case {
+        const char* item;
+        const char* page;
+    };
+    for (const Case c : {Case{"mnuStatusiDokumenata", "tsStatusi"}, Case{"mnuVrsteDokumenata", "tsGeneral"}}) {
+        const auto* open = shell::WindowRegistry::window(QLatin1String(c.item));
+        ASSERT_NE(open, nullptr) << c.item;
+        QString page;
+        QTimer poll;
+        QObject::connect(&poll, &QTimer::timeout, [&] {
+            for (QWidget* top : QApplication::topLevelWidgets()) {
+                auto* w = qobject_cast<TfrmVrDokEdit*>(top);
+                if (!w || !w->isVisible() || w->kind() < 0)
+                    continue;
+                page = w->PageControl->currentWidget()->objectName();
+                w->close();
+            }
+        });
+        poll.start(20);
+        (*open)(nullptr);
+        EXPECT_EQ(page, QLatin1String(c.page)) << c.item;
+    }
 }
 
 }  // namespace
