@@ -2,22 +2,22 @@
 
 #include <QAction>
 #include <QCheckBox>
-#include <QDir>
-#include <QFileDialog>
-#include <QFile>
-#include <QHBoxLayout>
-#include <QPushButton>
-#include <QTemporaryDir>
 #include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QFileDialog>
 #include <QFormLayout>
 #include <QGridLayout>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPushButton>
 #include <QSignalBlocker>
 #include <QStatusBar>
 #include <QTabWidget>
+#include <QTemporaryDir>
 #include <QVBoxLayout>
 
 #include "assets/grupaeditlinks.h"
@@ -39,9 +39,9 @@
 #include "registers/core/documentkinds.h"
 #include "registers/lookupcombo.h"
 #include "registers/ppedit.h"
+#include "registers/statusdokedit.h"
 #include "reports/txtview.h"
 #include "reports/windows/custreport.h"
-#include "registers/statusdokedit.h"
 #include "shell/windowregistry.h"
 
 namespace os::registers {
@@ -1581,7 +1581,7 @@ void TfrmVrDokEdit::showPartner(QComboBox* lookup)
     const std::int64_t ppid = lookup->currentData().toLongLong();
     if (!cx || ppid <= 0)
         return;
-    if (!db::checkRight(*cx, 20000, 'V', "Trazena akcija vam nije dozvoljena!"))
+    if (!db::checkRight(*cx, 20000, 'V', Text::kNotAllowed.toStdString()))
         return;
     TfrmPPEdit partner(this, new forms::TCaller(this, nullptr, nullptr, nullptr, nullptr, 1));
     partner.ShowSingleRecord(QStringLiteral("PPID"), {fb::Value{ppid}}, 1);

@@ -349,6 +349,10 @@ TEST_F(VrDokWindowTest, TheInvoicePartnerOfAPurposeIsChosenForWorkOrdersOnly)
     ASSERT_TRUE(w->SaveChanges(true)) << qPrintable(user.all());
     EXPECT_EQ(value("SELECT FAKTURA_PPID || '/' || COALESCE(CENE_USLUGA_PPID, 0) FROM DOKUMENT_NAMENA WHERE VRDOK = 165"),
               "9101/0");
+    // The partner's own window needs the right to see partners.
+    setRights({{20000, db::RightRow{0, 1, 1, 1, 1}}});
+    w->showPartner(w->cobFakturaPP);
+    EXPECT_TRUE(user.all().contains(QStringLiteral("Trazena akcija vam nije dozvoljena!"))) << qPrintable(user.all());
     w->close();
     registers::registerRegisterWindows();
 }
