@@ -3,6 +3,7 @@
 #include <QAction>
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QDate>
 #include <QLineEdit>
 #include <QLabel>
 #include <QMenu>
@@ -23,6 +24,9 @@
 #include "forms/caller.h"
 #include "forms/pratabelaenv.h"
 #include "platform/settings.h"
+#include "registers/core/comments.h"
+#include "reports/engine/definition.h"
+#include "reports/windowreports.h"
 
 namespace os::registers {
 
@@ -32,9 +36,12 @@ namespace Text {
 const QString kReadOnly = QStringLiteral(" [samo za gledanje]");
 const QString kLimit = QStringLiteral("Komentar je ogranicen na 2500 znakova");
 const QString kSettingsKey = QStringLiteral("Software\\TARVO Computers\\VUZ\\Komentari");
+const QString kHeading[3] = {QStringLiteral("Komentar vezan za "), QStringLiteral("Interni komentar vezan za "),
+                             QStringLiteral("Privatni komentar vezan za ")};
 }  // namespace Text
 
 constexpr int kMaxLength = 2500;
+constexpr int kCommentReport = 286;
 
 void message(base::MessageKind kind, const QString& text)
 {
@@ -116,6 +123,20 @@ TfrmKomentarEdit::TfrmKomentarEdit(QWidget* owner, forms::TCaller* caller) : Tpr
     mnuPredefinisani = mnuAkcijeMenu->addMenu(QStringLiteral("Predefinisani komentari..."));
     mnuPredefinisani->menuAction()->setObjectName(QStringLiteral("mnuPredefinisani"));
     mnuBrisanje = btnDelete;
+    mnuFormiranjeKomentara = mnuAkcijeMenu->addAction(QStringLiteral("Formiranje komentara..."));
+    mnuFormiranjeKomentara->setObjectName(QStringLiteral("mnuFormiranjeKomentara"));
+    connect(mnuFormiranjeKomentara, &QAction::triggered, this, [this] { FormStarredComment(); });
+    mnuSerijskiBrojevi = mnuAkcijeMenu->addAction(QStringLiteral("Serijske brojeve upisi u komentar"));
+    mnuSerijskiBrojevi->setObjectName(QStringLiteral("mnuSerijskiBrojevi"));
+    connect(mnuSerijskiBrojevi, &QAction::triggered, this, [this] { WriteSerialNumbers(); });
+    mnuFormiranjeKomentara->setVisible(false);
+    mnuSerijskiBrojevi->setVisible(false);
+    mnuStampa = mnuPrintMenu->addAction(QStringLiteral("Stampa"));
+    mnuStampa->setObjectName(QStringLiteral("mnuStampa"));
+    connect(mnuStampa, &QAction::triggered, this, [this] { PrintComment(int(reports::ReportMode::Print)); });
+    mnuPregled = mnuPrintMenu->addAction(QStringLiteral("Pregled pre stampe"));
+    mnuPregled->setObjectName(QStringLiteral("mnuPregled"));
+    connect(mnuPregled, &QAction::triggered, this, [this] { PrintComment(int(reports::ReportMode::Preview)); });
     connect(btnDelete, &QAction::triggered, this, [this] { ClearActivePage(); });
 
     if (qryDetalj) {
@@ -156,7 +177,165 @@ void TfrmKomentarEdit::Open(int kind, std::int64_t number, int page)
                                 ? QStringLiteral("BRDOK&") + column
                                 : QStringLiteral("BRDOK");
     ShowSingleRecord(keySpec, {fb::Value{number}}, 0);
+    showGoodsTools();
     ShowPage(page);
+}
+
+void TfrmKomentarEdit::showGoodsTools()
+{
+    bool items = false, serials = false;
+    auto* cx = forms::formContext();
+    if (cx && kind_ > 0 && qryDetalj) {
+        const std::int64_t number = fb::toInt(qryDetalj->param(QStringLiteral("BRDOK"))).value_or(0);
+        try {
+            items = documentHasItems(cx->db.work().current(), kind_, number);
+            serials = documentHasSerialNumbers(cx->db.work().current(), kind_, number);
+        } catch (const std::exception& e) {
+            // Without the answer the tools stay hidden; the comment still works.
+            qWarning("comment tools: %s", e.what());
+        }
+    }
+    mnuFormiranjeKomentara->setVisible(items);
+    mnuSerijskiBrojevi->setVisible(serials);
+}
+
+bool TfrmKomentarEdit::beginChange(bool onlyNew)
+{
+    if (!qryDetalj || !mayWrite_ || !qryDetalj->isActive())
+        return false;
+    if (qryDetalj->state() == db::DatasetState::Insert)
+        return true;
+    if (onlyNew && (qryDetalj->isEditing() || !qryDetalj->isEmpty()))
+        return false;
+    if (qryDetalj->isEmpty())
+        qryDetalj->insert();
+    else if (!qryDetalj->isEditing())
+        qryDetalj->edit();
+    return qryDetalj->isEditing();
+}
+
+void TfrmKomentarEdit::FormStarredComment()
+{
+    auto* cx = forms::formContext();
+    if (!cx || kind_ <= 0 || !qryDetalj)
+        return;
+    try {
+        const std::int64_t number = fb::toInt(qryDetalj->param(QStringLiteral("BRDOK"))).value_or(0);
+        const QString text = starredItemsComment(cx->db.work().current(), kind_, number);
+        // Nothing to write leaves no empty comment behind.
+        if (text.isEmpty() || !beginChange(true))
+            return;
+        qryDetalj->fieldByName(QStringLiteral("KOMENTAR")).setString(text.left(kMaxLength));
+        SaveChanges(true);
+    } catch (const std::exception& e) {
+        message(base::MessageKind::Error, QString::fromUtf8(e.what()));
+    }
+}
+
+void TfrmKomentarEdit::WriteSerialNumbers()
+{
+    auto* cx = forms::formContext();
+    if (!cx || kind_ <= 0 || !qryDetalj)
+        return;
+    try {
+        const std::int64_t number = fb::toInt(qryDetalj->param(QStringLiteral("BRDOK"))).value_or(0);
+        const auto serials = documentSerialNumbers(cx->db.work().current(), kind_, number);
+        if (serials.empty() || !beginChange(false))
+            return;
+        db::Field& f = qryDetalj->fieldByName(QStringLiteral("KOMENTAR"));
+        const QString text = withSerialNumbers(f.asString(), serials);
+        if (text.size() > kMaxLength) {
+            // Cutting the list short would print a wrong one.
+            message(base::MessageKind::Warning, Text::kLimit);
+            return;
+        }
+        f.setString(text);
+        SaveChanges(true);
+    } catch (const std::exception& e) {
+        message(base::MessageKind::Error, QString::fromUtf8(e.what()));
+    }
+}
+
+QString TfrmKomentarEdit::ReportHeading() const
+{
+    const db::Dataset* list = dsLista();
+    auto text = [list](const char* name) {
+        const db::Field* f = list && list->isActive() && !list->isEmpty() ? list->findField(QLatin1String(name)) : nullptr;
+        return f ? f->asString().trimmed() : QString();
+    };
+    const QString number =
+        qryDetalj ? QString::fromStdString(fb::toText(qryDetalj->param(QStringLiteral("BRDOK"))).value_or("")) : QString();
+    QString owner;
+    switch (kind_) {
+    case -4: owner = QStringLiteral("vozilo ") + text("REGISTRACIJA") + QStringLiteral(" - ") + text("NAZIV"); break;
+    case -3: owner = QStringLiteral("posebni cenovnik [") + number + QStringLiteral("] - ") + text("NAZIV"); break;
+    case -2:
+        owner = QStringLiteral("robu [") + text("KATBR") + QStringLiteral("/") + text("KATBRPRO") + QStringLiteral("] - ") +
+                text("NAZIV");
+        break;
+    case -1: owner = QStringLiteral("partnera [") + number + QStringLiteral("] - ") + text("NAZIV"); break;
+    default: {
+        QString date, kindName;
+        if (auto* cx = forms::formContext()) {
+            try {
+                fb::Statement st(cx->db.work().current(),
+                                 "SELECT V.NAZIVDOK, COALESCE(O.DATUM, D.DATUM) FROM VRSTADOK V "
+                                 "LEFT JOIN OSDOK O ON O.VRDOK = V.VRDOK AND O.BRDOK = :BRDOK "
+                                 "LEFT JOIN DOKUMENT D ON D.VRDOK = V.VRDOK AND D.BRDOK = :BRDOK "
+                                 "WHERE V.VRDOK = :VRDOK");
+                st.set("VRDOK", std::int64_t{kind_});
+                st.set("BRDOK", fb::toInt(qryDetalj->param(QStringLiteral("BRDOK"))).value_or(0));
+                st.open();
+                if (st.fetch()) {
+                    kindName = QString::fromStdString(fb::toText(st.value(0)).value_or("")).trimmed();
+                    if (const auto d = fb::toDate(st.value(1)))
+                        date = QDate(int(d->year()), int(unsigned(d->month())), int(unsigned(d->day())))
+                                   .toString(QStringLiteral("dd.MM.yyyy"));
+                }
+            } catch (const std::exception& e) {
+                // The heading then names the document by its number alone.
+                qWarning("comment heading: %s", e.what());
+            }
+        }
+        owner = QStringLiteral("dokument broj ") + number;
+        if (!date.isEmpty())
+            owner += QStringLiteral(" od ") + date;
+        if (!kindName.isEmpty())
+            owner += QStringLiteral(" [") + QString::number(kind_) + QStringLiteral("] - ") + kindName;
+    }
+    }
+    const int page = qBound(0, PageControl->currentIndex(), 2);
+    return Text::kHeading[page] + owner;
+}
+
+int TfrmKomentarEdit::PrintComment(int mode, const QString& file)
+{
+    auto* cx = forms::formContext();
+    if (!cx || !qryDetalj)
+        return -1;
+    // The report reads what is stored.
+    if (qryDetalj->isEditing() && !SaveChanges(true))
+        return -1;
+    static const char* const columns[3] = {"KOMENTAR", "INTKOMENTAR", "PRIVKOMENTAR"};
+    const QString column = QLatin1String(columns[qBound(0, PageControl->currentIndex(), 2)]);
+    reports::WindowReportRun runner(*cx, this);
+    reports::ReportRunOptions o;
+    o.reportNumber = kCommentReport;
+    o.mode = reports::ReportMode(mode);
+    o.ask = file.isEmpty();
+    o.outputFile = file;
+    reports::AddReportParameter(o.params, QStringLiteral("qryKomentar"), QStringLiteral("VD"), QStringLiteral("I"), kind_);
+    reports::AddReportParameter(o.params, QStringLiteral("qryKomentar"), QStringLiteral("BD"), QStringLiteral("I"),
+                                QVariant::fromValue(qlonglong(
+                                    fb::toInt(qryDetalj->param(QStringLiteral("BRDOK"))).value_or(0))));
+    const QString heading = ReportHeading();
+    o.fill = [heading, column](reports::ReportDefinition& def) {
+        if (reports::ControlDef* c = def.findControl(QStringLiteral("lblNaslov")))
+            c->text = heading;
+        if (reports::ControlDef* c = def.findControl(QStringLiteral("dbtTekst")))
+            c->data.field = column;
+    };
+    return runner.run(o);
 }
 
 void TfrmKomentarEdit::ShowPage(int page)

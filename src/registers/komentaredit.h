@@ -42,6 +42,11 @@ public:
     QAction* mnuNoviKomentar = nullptr;
     QMenu* mnuPredefinisani = nullptr;
     QAction* mnuBrisanje = nullptr;
+    QAction* mnuStampa = nullptr;
+    QAction* mnuPregled = nullptr;
+    // Goods-document tools, offered for documents that have what they read.
+    QAction* mnuFormiranjeKomentara = nullptr;
+    QAction* mnuSerijskiBrojevi = nullptr;
     QLabel* lblDuzina = nullptr;
 
     // "Brisanje": empties the active page's text (after the question) and saves.
@@ -51,6 +56,16 @@ public:
     // Appends a line break and text to the active page (KOMENTAR when
     // onlyComment) and saves.
     void AppendText(const QString& text, bool onlyComment);
+
+    // "Stampa" / "Pregled pre stampe" (report 286) of the active page's text;
+    // with a file, written there (Pdf, Text) without asking. 0 when done.
+    int PrintComment(int mode, const QString& file = {});
+    // The report's heading: "Komentar vezan za " and the owner.
+    QString ReportHeading() const;
+    // "Formiranje komentara...": a new comment from the items' stars.
+    void FormStarredComment();
+    // "Serijske brojeve upisi u komentar".
+    void WriteSerialNumbers();
 
     // The saved personal comments of this workstation's user.
     static QStringList savedComments();
@@ -64,6 +79,9 @@ private:
     QString activeField() const;
     QString ownerDescription() const;
     bool allEmpty() const;
+    void showGoodsTools();
+    // Puts the record in edit (or insert when there is none); false when it cannot.
+    bool beginChange(bool onlyNew);
 
     assets::FieldLinks* links_ = nullptr;
     int kind_ = 0;

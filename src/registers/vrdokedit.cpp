@@ -3,15 +3,21 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QFileDialog>
 #include <QFormLayout>
 #include <QGridLayout>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPushButton>
 #include <QSignalBlocker>
 #include <QStatusBar>
 #include <QTabWidget>
+#include <QTemporaryDir>
 #include <QVBoxLayout>
 
 #include "assets/grupaeditlinks.h"
@@ -24,6 +30,7 @@
 #include "db/dbfunctions.h"
 #include "db/field.h"
 #include "db/numbering.h"
+#include "db/rights.h"
 #include "fb/statement.h"
 #include "forms/dbgrid.h"
 #include "forms/dbgridcolumn.h"
@@ -31,7 +38,10 @@
 #include "forms/pratabelaenv.h"
 #include "registers/core/documentkinds.h"
 #include "registers/lookupcombo.h"
+#include "registers/ppedit.h"
 #include "registers/statusdokedit.h"
+#include "reports/txtview.h"
+#include "reports/windows/custreport.h"
 #include "shell/windowregistry.h"
 
 namespace os::registers {
@@ -49,6 +59,14 @@ const QString kUpdateFailed = QStringLiteral("Greska pri azuriranju podataka");
 const QString kSystemPurposeEdit = QStringLiteral("Ne mozete da menjate sistemske namene dokumenta!");
 const QString kSystemPurposePost = QStringLiteral("Ne mozete menjati sistemske namene dokumenta!");
 const QString kCommentLimit = QStringLiteral("Komentar je ogranicen na 2500 znakova");
+const QString kWrongValue = QStringLiteral("Pogresno izabrana vrednost!");
+const QString kOrderFailed = QStringLiteral("Greska pri izmeni redosleda!");
+const QString kNotAllowed = QStringLiteral("Trazena akcija vam nije dozvoljena!");
+const QString kNoReport = QStringLiteral("<izaberite stampu>");
+const QString kNoCustomReport = QStringLiteral("<nema izabrane stampe>");
+const QString kOwner = QStringLiteral("<vlasnik objekta>");
+const QString kNoCondition = QStringLiteral("Nema uslova po nameni dokumenta");
+const QString kMessageTitle = QStringLiteral("Tekst poruke za klijenta");
 }  // namespace Text
 
 void message(base::MessageKind kind, const QString& text)
@@ -171,6 +189,7 @@ TfrmVrDokEdit::TfrmVrDokEdit(QWidget* owner, forms::TCaller* caller) : TpraEdit(
     }
     buildGeneralPage();
     buildEntryPage();
+    buildPrintPage();
     buildRowPages();
 
     if (qryDetalj) {
@@ -411,8 +430,26 @@ void TfrmVrDokEdit::buildRowPages()
     tsMagParam = page("tsMagParam", QStringLiteral("Parametri po magacinima"), dbgMagParam);
     tsStatusi = page("tsStatusi", QStringLiteral("Statusi"), dbgStatusi);
     tsPrava = page("tsPrava", QStringLiteral("Prava korisnika po magacinima"), dbgPrava);
+    tsSpecStampa = page("tsSpecStampa", QStringLiteral("Specijalna stampa"), dbgSpecStampa);
     tsNamene = page("tsNamene", QStringLiteral("Namene"), dbgNamene);
     tsKomentari = page("tsKomentari", QStringLiteral("Komentari"), dbgKomentari);
+    tsSablon = page("tsSablon", QStringLiteral("Sablon dokumenti"), dbgSablon);
+    tsPoruke = page("tsPoruke", QStringLiteral("Poruke klijentima"), dbgPoruke);
+    tsPopdv = page("tsPopdv", QStringLiteral("POPDV"), dbgPopdv);
+    {
+        auto* row = new QHBoxLayout;
+        btnPomeriGore = new QPushButton(QStringLiteral("Pomeri na gore"), tsPopdv);
+        btnPomeriGore->setObjectName(QStringLiteral("btnPomeriGore"));
+        btnPomeriDole = new QPushButton(QStringLiteral("Pomeri na dole"), tsPopdv);
+        btnPomeriDole->setObjectName(QStringLiteral("btnPomeriDole"));
+        row->addWidget(btnPomeriGore);
+        row->addWidget(btnPomeriDole);
+        row->addStretch(1);
+        static_cast<QVBoxLayout*>(tsPopdv->layout())->addLayout(row);
+        connect(btnPomeriGore, &QPushButton::clicked, this, [this] { movePopdv(-5); });
+        connect(btnPomeriDole, &QPushButton::clicked, this, [this] { movePopdv(5); });
+    }
+    buildPartnerPanel();
 
     // The pop-up menu of the pages.
     ppmStrane = new QMenu(this);
@@ -440,7 +477,8 @@ void TfrmVrDokEdit::buildRowPages()
                             &TfrmVrDokEdit::addAllWarehouseRights);
     mnuObrisiSvaPrava = item("mnuObrisiSvaPrava", QStringLiteral("Obrisi sve korisnike za sve magacine"),
                              &TfrmVrDokEdit::deleteAllWarehouseRights);
-    for (forms::DbGrid* g : {dbgIntBroj, dbgMagParam, dbgStatusi, dbgPrava, dbgNamene, dbgKomentari}) {
+    for (forms::DbGrid* g : {dbgIntBroj, dbgMagParam, dbgStatusi, dbgPrava, dbgSpecStampa, dbgNamene, dbgKomentari,
+                             dbgSablon, dbgPoruke, dbgPopdv}) {
         g->setContextMenuPolicy(Qt::CustomContextMenu);
         connect(g, &QWidget::customContextMenuRequested, this,
                 [this, g](const QPoint& p) { ppmStrane->popup(g->viewport()->mapToGlobal(p)); });
@@ -510,6 +548,8 @@ void TfrmVrDokEdit::buildRowPages()
             warehouseIds);
     dbgMagParam->addColumn(QStringLiteral("POCINJEOD"), QStringLiteral("Pocinje od"), 90);
     dbgMagParam->addColumn(QStringLiteral("POSLEDNJI"), QStringLiteral("Poslednji"), 90);
+    setPick(dbgMagParam->addColumn(QStringLiteral("STAMPA"), QStringLiteral("Stampa se"), 200), {}, {});
+    dbgMagParam->addColumn(QStringLiteral("STAMPA"), QStringLiteral("Stampa ID"), 70);
     setCheck(dbgMagParam->addColumn(QStringLiteral("LOGOPRINT"), QStringLiteral("Stampa se logo"), 100));
     setCheck(dbgMagParam->addColumn(QStringLiteral("LOGOSTRETCH"), QStringLiteral("Preko cele strane"), 110));
     dbgMagParam->addColumn(QStringLiteral("LOGO"), QStringLiteral("Logo"), 200);
@@ -635,9 +675,12 @@ void TfrmVrDokEdit::buildRowPages()
     setCheck(dbgKomentari->addColumn(QStringLiteral("OBAVEZAN"), QStringLiteral("Obavezan"), 70));
     dbgKomentari->addColumn(QStringLiteral("TEXT"), QStringLiteral("Tekst"), 360);
 
-    for (db::SqlDataset* ds : {qryMagParam, qryIntBroj, qryStatusi, qryPrava, qryKomentari})
+    buildMorePages();
+    // The purposes, templates, messages and POPDV rows are saved with the
+    // window too, so closing it never drops what was typed there.
+    for (db::SqlDataset* ds : {qryMagParam, qryIntBroj, qryStatusi, qryPrava, qrySpecStampa, qryNamene, qryKomentari,
+                               qrySablon, qryPoruke, qryPopdv})
         AddDetailSource(ds);
-    connect(qryNamene, &db::Dataset::stateChanged, this, [this] { RefreshButtons(qryNamene); });
 }
 
 void TfrmVrDokEdit::applyKindControls()
@@ -704,6 +747,10 @@ db::SqlDataset* TfrmVrDokEdit::activePageDataset() const
     if (page == tsPrava) return qryPrava;
     if (page == tsNamene) return qryNamene;
     if (page == tsKomentari) return qryKomentari;
+    if (page == tsSpecStampa) return qrySpecStampa;
+    if (page == tsSablon) return qrySablon;
+    if (page == tsPoruke) return qryPoruke;
+    if (page == tsPopdv) return qryPopdv;
     return nullptr;
 }
 
@@ -734,9 +781,15 @@ void TfrmVrDokEdit::PageStep()
     applyKindControls();
     QWidget* page = PageControl->currentWidget();
     db::SqlDataset* ds = activePageDataset();
+    if (page == tsMagParam || page == tsStampa || page == tsSpecStampa)
+        reloadReportLists();
+    if (page == tsSpecStampa || page == tsSablon || page == tsPoruke)
+        reloadPurposeChoices();
     reopenPage(ds);
     if (page == tsIntBroj)
         checkInternalNumberLength();
+    if (page == tsStampa)
+        reloadCustomReports();
     const bool rights = page == tsPrava;
     mnuDodajSvaPrava->setVisible(rights);
     mnuObrisiSvaPrava->setVisible(rights);
@@ -754,6 +807,15 @@ void TfrmVrDokEdit::PageStep()
         SyncObjectId = -610;
         const bool may = forms::formBranchAllows(-610, false);
         dbgNamene->setReadOnly(!may);
+        pnlPartneri->setVisible(kind() == 165);
+        if (kind() == 165) {
+            reloadPartners();
+            for (QWidget* w : pnlPartneri->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+                if (qobject_cast<QComboBox*>(w) || qobject_cast<QPushButton*>(w))
+                    w->setEnabled(may || w->objectName().startsWith(QLatin1String("btnPodaci")));
+            if (purposeLinks_)
+                purposeLinks_->refresh();
+        }
     }
     loadingKind_ = false;
 }
@@ -794,7 +856,7 @@ void TfrmVrDokEdit::pageNew()
     try {
         if (!ds->isActive())
             reopenPage(ds);
-        if (page == tsKomentari)
+        if (page == tsKomentari || page == tsPoruke)
             ds->append();
         else
             ds->insert();
@@ -954,30 +1016,637 @@ void TfrmVrDokEdit::openStatus(bool newStatus)
     status_->activateWindow();
 }
 
-void TfrmVrDokEdit::install()
+void TfrmVrDokEdit::buildPrintPage()
 {
-    shell::WindowRegistry::registerWindow(QStringLiteral("mnuVrsteDokumenata"), [](QWidget* parent) {
+    tsStampa = new QWidget(PageControl);
+    tsStampa->setObjectName(QStringLiteral("tsStampa"));
+    PageControl->addTab(tsStampa, QStringLiteral("Stampa"));
+    auto* form = new QFormLayout(tsStampa);
+    auto reportRow = [this, form](const char* stored, const char* custom, const QString& storedCaption,
+                                  const QString& customCaption, QComboBox*& combo, QLineEdit*& chosen) {
+        combo = new QComboBox(tsStampa);
+        combo->setObjectName(QLatin1String(stored));
+        // Chosen through the custom-report administration, not here.
+        combo->setEnabled(false);
+        chosen = lineEdit(tsStampa, custom);
+        chosen->setReadOnly(true);
+        form->addRow(storedCaption, combo);
+        form->addRow(customCaption, chosen);
+    };
+    reportRow("cobStampa", "edtCustStampa", QStringLiteral("Stampa dokumenta (osnovna)"),
+              QStringLiteral("Izabrana stampa dokumenta (osnovna)"), cobStampa, edtCustStampa);
+    reportRow("cobIzvestajDok", "edtCustIzvestajDok", QStringLiteral("Stampa izvestaja (po dokumentu)"),
+              QStringLiteral("Izabrana stampa izvestaja (po dokumentu)"), cobIzvestajDok, edtCustIzvestajDok);
+    reportRow("cobIzvestajStav", "edtCustIzvestajStav", QStringLiteral("Stampa izvestaja (po stavkama)"),
+              QStringLiteral("Izabrana stampa izvestaja (po stavkama)"), cobIzvestajStav, edtCustIzvestajStav);
+    btnIzborDrugog = new QPushButton(QStringLiteral("Izbor drugog izvestaja..."), tsStampa);
+    btnIzborDrugog->setObjectName(QStringLiteral("btnIzborDrugog"));
+    connect(btnIzborDrugog, &QPushButton::clicked, this, &TfrmVrDokEdit::chooseOtherReport);
+    form->addRow(QString(), btnIzborDrugog);
+
+    edtOrderZaStampu = lineEdit(tsStampa, "edtOrderZaStampu");
+    edtOrderZaStampu->setMaxLength(100);
+    form->addRow(QStringLiteral("Sortiranje za stampu dokumenta"), edtOrderZaStampu);
+    edtTekst = lineEdit(tsStampa, "edtTekst");
+    edtTekst->setMaxLength(100);
+    ppmTekst = new QMenu(edtTekst);
+    ppmTekst->setObjectName(QStringLiteral("ppmTekst"));
+    QMenu* add = ppmTekst->addMenu(QStringLiteral("Dodaj:"));
+    add->addAction(QStringLiteral("Broj dokumenta"), this, [this] { appendTextMacro(QStringLiteral("%BRDOK%")); });
+    add->addAction(QStringLiteral("Int. broj dokumenta"), this, [this] { appendTextMacro(QStringLiteral("%INTBROJ%")); });
+    edtTekst->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(edtTekst, &QWidget::customContextMenuRequested, this,
+            [this](const QPoint& p) { ppmTekst->popup(edtTekst->mapToGlobal(p)); });
+    form->addRow(QStringLiteral("Text"), edtTekst);
+    chkStampaSpecPro = checkBox(tsStampa, "chkStampaSpecPro", QStringLiteral("Stampa specifikacije po proizvodjacu"));
+    form->addRow(QString(), chkStampaSpecPro);
+    cobStampaStorno = valueCombo(tsStampa, "cobStampaStorno",
+                                 {{0, QStringLiteral("Nije dozvoljena")},
+                                  {1, QStringLiteral("Dozvoljena sa natpisom u pozadini")}});
+    form->addRow(QStringLiteral("Stampa storniranog dokumenta"), cobStampaStorno);
+
+    auto* logo = new QHBoxLayout;
+    edtLogo = lineEdit(tsStampa, "edtLogo");
+    edtLogo->setReadOnly(true);
+    btnLogo = new QPushButton(QStringLiteral("Iz fajla"), tsStampa);
+    btnLogo->setObjectName(QStringLiteral("btnLogo"));
+    connect(btnLogo, &QPushButton::clicked, this, [this] {
+        // The dialog may change the current folder; it is put back.
+        const QString current = QDir::currentPath();
+        const QString path = QFileDialog::getOpenFileName(this, QStringLiteral("Logo firme"), QString(),
+                                                          QStringLiteral("Slike (*.bmp *.jpg *.jpeg *.png)"));
+        QDir::setCurrent(current);
+        if (!path.isEmpty())
+            setLogoFile(path);
+    });
+    chkLogoPrint = checkBox(tsStampa, "chkLogoPrint", QStringLiteral("Stampa se"));
+    chkLogoStretch = checkBox(tsStampa, "chkLogoStretch", QStringLiteral("Preko cele strane"));
+    logo->addWidget(edtLogo, 1);
+    logo->addWidget(btnLogo);
+    logo->addWidget(chkLogoPrint);
+    logo->addWidget(chkLogoStretch);
+    form->addRow(QStringLiteral("Logo"), logo);
+
+    edtKepuNuid = lineEdit(tsStampa, "edtKepuNuid");
+    edtKepuNuid->setMaxLength(30);
+    ppmKepu = new QMenu(edtKepuNuid);
+    ppmKepu->setObjectName(QStringLiteral("ppmKepu"));
+    {
+        QStringList names, ids;
+        pickLists("SELECT NUID, NAZIV FROM NACUPL ORDER BY NUID", false, names, ids);
+        for (int i = 0; i < ids.size(); ++i) {
+            const int nuid = ids.at(i).toInt();
+            ppmKepu->addAction(QStringLiteral("[") + ids.at(i) + QStringLiteral("] - ") + names.at(i), this,
+                               [this, nuid] { addPaymentMethod(nuid); });
+        }
+        ppmKepu->addAction(QStringLiteral("[x] - Obrisi sve"), this, [this] { clearPaymentMethods(); });
+    }
+    edtKepuNuid->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(edtKepuNuid, &QWidget::customContextMenuRequested, this,
+            [this](const QPoint& p) { ppmKepu->popup(edtKepuNuid->mapToGlobal(p)); });
+    form->addRow(QStringLiteral("Uplate na KEPU/TK se stampaju iz vrednosti\ndokumenta za nacine uplata"), edtKepuNuid);
+
+    if (!links_)
+        return;
+    links_->addComboBox(cobStampa, QStringLiteral("STAMPA"));
+    links_->addComboBox(cobIzvestajDok, QStringLiteral("IZVESTAJ_DOK"));
+    links_->addComboBox(cobIzvestajStav, QStringLiteral("IZVESTAJ_STAV"));
+    links_->addLineEdit(edtOrderZaStampu, QStringLiteral("ORDER_ZA_STAMPU"));
+    links_->addLineEdit(edtTekst, QStringLiteral("TEKST"));
+    links_->addCheckBox(chkStampaSpecPro, QStringLiteral("STAMPA_SPEC_PRO"));
+    links_->addComboBox(cobStampaStorno, QStringLiteral("STAMPA_STORNO"));
+    links_->addLineEdit(edtLogo, QStringLiteral("LOGO"));
+    links_->addCheckBox(chkLogoPrint, QStringLiteral("LOGOPRINT"));
+    links_->addCheckBox(chkLogoStretch, QStringLiteral("LOGOSTRETCH"));
+    links_->addLineEdit(edtKepuNuid, QStringLiteral("KEPU_NUID"));
+}
+
+void TfrmVrDokEdit::buildPartnerPanel()
+{
+    pnlPartneri = new QWidget(tsNamene);
+    pnlPartneri->setObjectName(QStringLiteral("pnlPartneri"));
+    auto* grid = new QGridLayout(pnlPartneri);
+    grid->setContentsMargins(0, 0, 0, 0);
+    auto row = [this, grid](int r, const char* name, const QString& caption, QComboBox*& combo) {
+        grid->addWidget(new QLabel(caption, pnlPartneri), r, 0);
+        combo = new QComboBox(pnlPartneri);
+        combo->setObjectName(QLatin1String(name));
+        grid->addWidget(combo, r, 1);
+        auto* search = new QPushButton(QStringLiteral("..."), pnlPartneri);
+        search->setObjectName(QStringLiteral("btnTrazi") + QLatin1String(name + 3));
+        search->setMaximumWidth(30);
+        grid->addWidget(search, r, 2);
+        auto* details = new QPushButton(QStringLiteral("Podaci o partneru"), pnlPartneri);
+        details->setObjectName(QStringLiteral("btnPodaci") + QLatin1String(name + 3));
+        grid->addWidget(details, r, 3);
+        QComboBox* c = combo;
+        connect(search, &QPushButton::clicked, this, [this, c] { pickPartner(c); });
+        connect(details, &QPushButton::clicked, this, [this, c] { showPartner(c); });
+    };
+    row(0, "cobFakturaPP", QStringLiteral("Kome se fakturise"), cobFakturaPP);
+    row(1, "cobCeneUslugaPP", QStringLiteral("Cene usluga kao za partnera"), cobCeneUslugaPP);
+    row(2, "cobCeneDelovaPP", QStringLiteral("Cene delova kao za partnera"), cobCeneDelovaPP);
+    // Only the invoice partner has a "+": the other two would have no action.
+    btnNoviFakturaPP = new QPushButton(QStringLiteral("+"), pnlPartneri);
+    btnNoviFakturaPP->setObjectName(QStringLiteral("btnNoviFakturaPP"));
+    btnNoviFakturaPP->setMaximumWidth(30);
+    grid->addWidget(btnNoviFakturaPP, 0, 4);
+    connect(btnNoviFakturaPP, &QPushButton::clicked, this, &TfrmVrDokEdit::newInvoicePartner);
+    tsNamene->layout()->addWidget(pnlPartneri);
+    pnlPartneri->hide();
+}
+
+void TfrmVrDokEdit::buildMorePages()
+{
+    auto dataset = [this](const char* name, const QString& select, const char* table, const char* keys) {
+        db::SqlDataset* ds = forms::makeWorkDataset(this);
+        ds->setObjectName(QLatin1String(name));
+        ds->setSelectSql(select);
+        ds->setUpdateTable(QLatin1String(table));
+        ds->setKeyFields(QLatin1String(keys));
+        connect(ds, &db::Dataset::stateChanged, this, [this, ds] { RefreshButtons(ds); });
+        return ds;
+    };
+
+    // ---- Specijalna stampa ----
+    qrySpecStampa = dataset("qrySpecStampa",
+                            QStringLiteral("SELECT * FROM VRDOK_PRINT WHERE VRDOK = :VRDOK ORDER BY ORDERNO"),
+                            "VRDOK_PRINT", "VRDOK;DEFID;VREDNOST");
+    qrySpecStampa->hooks.onNewRecord += [this](db::Dataset& ds) {
+        ds.fieldByName(QStringLiteral("VRDOK")).setInteger(kind());
+        ds.fieldByName(QStringLiteral("ORDERNO")).setInteger(nextOf("ORDERNO", "VRDOK_PRINT"));
+        ds.fieldByName(QStringLiteral("DEFID")).setInteger(1);
+    };
+    qrySpecStampa->hooks.beforePost += [](db::Dataset& ds) {
+        const db::Field& value = ds.fieldByName(QStringLiteral("VREDNOST"));
+        std::optional<std::int64_t> v;
+        if (!value.isNull())
+            v = value.asInteger();
+        if (!specialPrintValueMatches(int(ds.fieldByName(QStringLiteral("DEFID")).asInteger()), v)) {
+            message(base::MessageKind::Error, Text::kWrongValue);
+            return false;
+        }
+        return true;
+    };
+    dbgSpecStampa->setDataset(qrySpecStampa);
+    dbgSpecStampa->addColumn(QStringLiteral("ORDERNO"), QStringLiteral("#"), 40);
+    setPick(dbgSpecStampa->addColumn(QStringLiteral("DEFID"), QStringLiteral("Ako je ..."), 140),
+            {QStringLiteral("Nacin placanja"), QStringLiteral("Namena robe"), QStringLiteral("Namena dokumenta")},
+            {QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("3")});
+    setPick(dbgSpecStampa->addColumn(QStringLiteral("VREDNOST"), QStringLiteral("Vrednosti"), 220), {}, {});
+    setPick(dbgSpecStampa->addColumn(QStringLiteral("REPORTID"), QStringLiteral("Onda je stampa"), 220), {}, {});
+    dbgSpecStampa->addColumn(QStringLiteral("REPORTID"), QStringLiteral("ID stampe"), 70);
+
+    // ---- Sablon dokumenti ----
+    qrySablon = dataset("qrySablon",
+                        QStringLiteral("SELECT * FROM VRDOK_SABLON_DOC WHERE VRDOK = :VRDOK ORDER BY ORDERNO, VD_SD_ID"),
+                        "VRDOK_SABLON_DOC", "VD_SD_ID");
+    qrySablon->hooks.onNewRecord += [this](db::Dataset& ds) {
+        ds.fieldByName(QStringLiteral("VD_SD_ID")).setInteger(nextOf("VD_SD_ID", "VRDOK_SABLON_DOC"));
+        ds.fieldByName(QStringLiteral("VRDOK")).setInteger(kind());
+        ds.fieldByName(QStringLiteral("ORDERNO")).setInteger(nextOf("ORDERNO", "VRDOK_SABLON_DOC"));
+        ds.fieldByName(QStringLiteral("OBAVEZAN")).setInteger(0);
+    };
+    qrySablon->hooks.beforePost += [](db::Dataset& ds) {
+        if (ds.fieldByName(QStringLiteral("ORDERNO")).isNull())
+            ds.fieldByName(QStringLiteral("ORDERNO")).setInteger(0);
+        return true;
+    };
+    dbgSablon->setDataset(qrySablon);
+    dbgSablon->addColumn(QStringLiteral("ORDERNO"), QStringLiteral("#"), 40);
+    dbgSablon->addColumn(QStringLiteral("NAZIV"), QStringLiteral("Naziv"), 200);
+    setCheck(dbgSablon->addColumn(QStringLiteral("OBAVEZAN"), QStringLiteral("Obavezan"), 70));
+    setPick(dbgSablon->addColumn(QStringLiteral("NDID"), QStringLiteral("Namena dokumenta"), 160), {}, {});
+    dbgSablon->addColumn(QStringLiteral("SABLON_DOC"), QStringLiteral("Dokument"), 260)
+        .setButtonStyle(forms::ButtonStyle::Ellipsis);
+    connect(dbgSablon, &forms::DbGrid::editButtonClicked, this, [this] { chooseTemplateFile(); });
+
+    // ---- Poruke klijentima ----
+    qryPoruke = dataset("qryPoruke",
+                        QStringLiteral("SELECT * FROM VRSTADOK_MSGS WHERE VRDOK = :VRDOK ORDER BY AKCIJA, MSGTIP"),
+                        "VRSTADOK_MSGS", "VRDOK;AKCIJA;MSGTIP");
+    qryPoruke->hooks.onNewRecord += [this](db::Dataset& ds) {
+        ds.fieldByName(QStringLiteral("VRDOK")).setInteger(kind());
+        ds.fieldByName(QStringLiteral("AKCIJA")).setInteger(1);
+        ds.fieldByName(QStringLiteral("MSGTIP")).setInteger(1);
+        ds.fieldByName(QStringLiteral("PITANJE")).setInteger(1);
+        ds.fieldByName(QStringLiteral("PORUKA")).setString(QStringLiteral("Postovani..."));
+    };
+    dbgPoruke->setDataset(qryPoruke);
+    auto numbered = [](const QStringList& names, int first) {
+        QStringList values;
+        for (int i = 0; i < names.size(); ++i)
+            values << QString::number(first + i);
+        return values;
+    };
+    {
+        const QStringList when = {QStringLiteral("se dokument zakljuca"), QStringLiteral("dokument dobije status: Gotovo")};
+        setPick(dbgPoruke->addColumn(QStringLiteral("AKCIJA"), QStringLiteral("Kada?"), 180), when, numbered(when, 1));
+        const QStringList send = {QStringLiteral("Email sa licnog naloga"),
+                                  QStringLiteral("Email sa licnog naloga i zakaci dokument"),
+                                  QStringLiteral("Email sa firminog naloga"),
+                                  QStringLiteral("Email sa firminog naloga i zakaci dokument"), QStringLiteral("SMS"),
+                                  QStringLiteral("Poruku svim korisnicima programa"),
+                                  QStringLiteral("Poruku referntu radnog naloga")};
+        setPick(dbgPoruke->addColumn(QStringLiteral("MSGTIP"), QStringLiteral("Posalji"), 220), send, numbered(send, 1));
+        const QStringList ask = {QStringLiteral("Pitaj za potvrdu i obavesti o slanju"),
+                                 QStringLiteral("Samo obavesti o slanju"),
+                                 QStringLiteral("Nista ne pitaj ni ne obavestavaj")};
+        setPick(dbgPoruke->addColumn(QStringLiteral("PITANJE"), QStringLiteral("Korisnika..."), 220), ask,
+                numbered(ask, 1));
+    }
+    dbgPoruke->addColumn(QStringLiteral("PORUKA"), QStringLiteral("Poruka"), 220)
+        .setButtonStyle(forms::ButtonStyle::Ellipsis);
+    setPick(dbgPoruke->addColumn(QStringLiteral("USLOV_NDID"), QStringLiteral("Uslov po nameni dok."), 200), {}, {});
+    connect(dbgPoruke, &forms::DbGrid::editButtonClicked, this, [this] { editClientMessage(); });
+
+    // ---- POPDV (the positions' names are only shown) ----
+    qryPopdv = dataset("qryPopdv",
+                       QStringLiteral("SELECT V.VRDOK, V.POPDVBROJ, P.OPIS, V.REDOSLED FROM VRDOK_VUZ V\n"
+                                      "LEFT JOIN POPDV P ON P.POPDVBROJ = V.POPDVBROJ\n"
+                                      "WHERE V.VRDOK = :VRDOK ORDER BY V.REDOSLED, V.POPDVBROJ"),
+                       "VRDOK_VUZ", "VRDOK;POPDVBROJ");
+    qryPopdv->hooks.onNewRecord += [this](db::Dataset& ds) {
+        ds.fieldByName(QStringLiteral("VRDOK")).setInteger(kind());
+    };
+    dbgPopdv->setDataset(qryPopdv);
+    {
+        QStringList names, ids;
+        pickLists("SELECT POPDVBROJ, POPDVBROJ || ' - ' || COALESCE(OPIS, '') FROM POPDV ORDER BY POPDVBROJ", false,
+                  names, ids);
+        setPick(dbgPopdv->addColumn(QStringLiteral("POPDVBROJ"), QStringLiteral("POPDVBROJ"), 90), names, ids);
+    }
+    dbgPopdv->addColumn(QStringLiteral("OPIS"), QStringLiteral("OPIS"), 360).setReadOnly(true);
+    dbgPopdv->addColumn(QStringLiteral("REDOSLED"), QStringLiteral("REDOSLED"), 80);
+    {
         auto* cx = forms::formContext();
-        if (!cx)
-            return;
-        // Every kind, in the order of their numbers; the window moves through them.
-        auto* list = forms::makeWorkDataset(nullptr);
-        if (!list)
-            return;
-        list->setSelectSql(QStringLiteral("SELECT VRDOK, NAZIVDOK FROM VRSTADOK ORDER BY VRDOK"));
+        const bool may = cx && db::hasRight(*cx, 89500, 'M');
+        btnPomeriGore->setEnabled(may);
+        btnPomeriDole->setEnabled(may);
+    }
+
+    // ---- Partner panel of "Namene": the current purpose's three partners ----
+    purposeLinks_ = new assets::FieldLinks(qryNamene, this);
+    purposeLinks_->addComboBox(cobFakturaPP, QStringLiteral("FAKTURA_PPID"));
+    purposeLinks_->addComboBox(cobCeneUslugaPP, QStringLiteral("CENE_USLUGA_PPID"));
+    purposeLinks_->addComboBox(cobCeneDelovaPP, QStringLiteral("CENE_DELOVA_PPID"));
+    connect(qryNamene, &db::Dataset::currentRowChanged, purposeLinks_, &assets::FieldLinks::refresh);
+    connect(qryNamene, &db::Dataset::reset, purposeLinks_, &assets::FieldLinks::refresh);
+}
+
+void TfrmVrDokEdit::reloadReportLists()
+{
+    QStringList titles, ids;
+    pickLists("SELECT REPORTID, TITLE FROM REPORT WHERE REPORTID < 10000 ORDER BY REPORTID", true, titles, ids);
+    for (QComboBox* c : {cobStampa, cobIzvestajDok, cobIzvestajStav}) {
+        const QSignalBlocker block(c);
+        c->clear();
+        c->addItem(Text::kNoReport, QString());
+        for (int i = 0; i < ids.size(); ++i)
+            c->addItem(QStringLiteral("[") + ids.at(i) + QStringLiteral("] - ") + titles.at(i), ids.at(i));
+    }
+    if (links_)
+        links_->refresh();
+    if (qrySpecStampa)
+        setPick(dbgSpecStampa->column(3), titles, ids);
+    if (dbgMagParam) {
+        const int at = dbgMagParam->findColumn(QStringLiteral("STAMPA"));
+        if (at >= 0)
+            setPick(dbgMagParam->column(at), titles, ids);
+    }
+}
+
+void TfrmVrDokEdit::reloadCustomReports()
+{
+    auto* cx = forms::formContext();
+    const std::pair<QLineEdit*, const char*> rows[] = {
+        {edtCustStampa, "STAMPA"}, {edtCustIzvestajDok, "IZVESTAJ_DOK"}, {edtCustIzvestajStav, "IZVESTAJ_STAV"}};
+    for (const auto& [edit, column] : rows) {
+        edit->setText(Text::kNoCustomReport);
+        const db::Field* f = qryDetalj ? qryDetalj->findField(QLatin1String(column)) : nullptr;
+        if (!cx || !f || f->isNull())
+            continue;
         try {
-            list->open();
+            const auto chosen = fb::selectValue(cx->db.work().current(),
+                                                "SELECT CUST_REPID FROM CUST_REPORT WHERE REPORTID = :R",
+                                                {{"R", f->asInteger()}});
+            const auto id = chosen ? fb::toInt(*chosen) : std::nullopt;
+            if (!id)
+                continue;
+            const auto title = fb::selectValue(cx->db.config().current(),
+                                               "SELECT TITLE FROM REPORT WHERE REPORTID = :R", {{"R", *id}});
+            edit->setText(QStringLiteral("[") + QString::number(*id) + QStringLiteral("] - ") +
+                          (title ? QString::fromStdString(fb::toText(*title).value_or("")) : QString()));
         } catch (const std::exception& e) {
             message(base::MessageKind::Error, QString::fromUtf8(e.what()));
-            delete list;
             return;
         }
-        auto* caller = new forms::TCaller(parent, nullptr, list, nullptr, nullptr, 1, QStringLiteral("VRDOK"));
-        TfrmVrDokEdit window(parent, caller);
-        list->setParent(&window);
-        window.ShowRecord(QStringLiteral("VRDOK"), {}, 0, {QStringLiteral("VRDOK"), QStringLiteral("NAZIVDOK")});
-        forms::runModal(window);
-    });
+    }
+}
+
+void TfrmVrDokEdit::reloadPurposeChoices()
+{
+    if (kind() < 0 || !qrySpecStampa)
+        return;
+    QStringList purposeNames, purposeIds;
+    auto* cx = forms::formContext();
+    if (cx) {
+        try {
+            fb::Statement st(cx->db.work().current(),
+                             "SELECT NDID, NAZIV FROM DOKUMENT_NAMENA WHERE VRDOK = :VRDOK ORDER BY REDOSLED, NDID");
+            st.set("VRDOK", std::int64_t{kind()});
+            st.open();
+            while (st.fetch()) {
+                purposeIds << QString::number(fb::toInt(st.value(0)).value_or(0));
+                purposeNames << QString::fromStdString(fb::toText(st.value(1)).value_or(""));
+            }
+        } catch (const std::exception& e) {
+            message(base::MessageKind::Error, QString::fromUtf8(e.what()));
+        }
+    }
+    // "Specijalna stampa": the condition's digit and the id in four digits.
+    QStringList names, values;
+    auto addChoices = [&](int defId, const QStringList& n, const QStringList& ids) {
+        for (int i = 0; i < ids.size(); ++i) {
+            names << QStringLiteral("[%1] - ").arg(defId) + n.at(i);
+            values << QString::number(specialPrintValue(defId, ids.at(i).toInt()));
+        }
+    };
+    QStringList n1, i1, n2, i2;
+    pickLists("SELECT NUID, NAZIV FROM NACUPL ORDER BY NUID", false, n1, i1);
+    pickLists("SELECT NRID, NAZIV FROM NAMENA ORDER BY NRID", false, n2, i2);
+    addChoices(1, n1, i1);
+    addChoices(2, n2, i2);
+    addChoices(3, purposeNames, purposeIds);
+    setPick(dbgSpecStampa->column(2), names, values);
+    setPick(dbgSablon->column(dbgSablon->findColumn(QStringLiteral("NDID"))), purposeNames, purposeIds);
+    QStringList conditions{Text::kNoCondition}, conditionIds{QString()};
+    for (int i = 0; i < purposeIds.size(); ++i) {
+        conditions << QStringLiteral("Namena = ") + purposeNames.at(i);
+        conditionIds << purposeIds.at(i);
+    }
+    setPick(dbgPoruke->column(dbgPoruke->findColumn(QStringLiteral("USLOV_NDID"))), conditions, conditionIds);
+}
+
+void TfrmVrDokEdit::reloadPartners()
+{
+    for (QComboBox* c : {cobFakturaPP, cobCeneUslugaPP, cobCeneDelovaPP}) {
+        fillLookupCombo(c, {}, "SELECT PPID, PPID || ' - ' || COALESCE(NAZIV, '') FROM PARTNER ORDER BY NAZIV");
+        const QSignalBlocker block(c);
+        c->insertItem(0, Text::kOwner, QStringLiteral("0"));
+    }
+}
+
+void TfrmVrDokEdit::setLogoFile(const QString& path)
+{
+    if (!qryDetalj || !qryDetalj->isActive() || qryDetalj->isEmpty())
+        return;
+    try {
+        if (!qryDetalj->isEditing())
+            qryDetalj->edit();
+        qryDetalj->fieldByName(QStringLiteral("LOGO")).setString(path.left(100));
+        links_->refresh();
+    } catch (const std::exception& e) {
+        message(base::MessageKind::Error, QString::fromUtf8(e.what()));
+    }
+}
+
+void TfrmVrDokEdit::appendTextMacro(const QString& macro)
+{
+    if (!qryDetalj || !qryDetalj->isActive() || qryDetalj->isEmpty())
+        return;
+    try {
+        if (!qryDetalj->isEditing())
+            qryDetalj->edit();
+        db::Field& f = qryDetalj->fieldByName(QStringLiteral("TEKST"));
+        f.setString((f.asString() + macro).left(100));
+        links_->refresh();
+    } catch (const std::exception& e) {
+        message(base::MessageKind::Error, QString::fromUtf8(e.what()));
+    }
+}
+
+void TfrmVrDokEdit::addPaymentMethod(int nuid)
+{
+    if (!qryDetalj || !qryDetalj->isActive() || qryDetalj->isEmpty())
+        return;
+    try {
+        if (!qryDetalj->isEditing())
+            qryDetalj->edit();
+        db::Field& f = qryDetalj->fieldByName(QStringLiteral("KEPU_NUID"));
+        const QString ids = withPaymentMethod(f.asString(), nuid);
+        if (ids.size() > 30)
+            return;  // the column holds no more
+        f.setString(ids);
+        links_->refresh();
+    } catch (const std::exception& e) {
+        message(base::MessageKind::Error, QString::fromUtf8(e.what()));
+    }
+}
+
+void TfrmVrDokEdit::clearPaymentMethods()
+{
+    if (!qryDetalj || !qryDetalj->isActive() || qryDetalj->isEmpty())
+        return;
+    try {
+        if (!qryDetalj->isEditing())
+            qryDetalj->edit();
+        qryDetalj->fieldByName(QStringLiteral("KEPU_NUID")).setNull();
+        links_->refresh();
+    } catch (const std::exception& e) {
+        message(base::MessageKind::Error, QString::fromUtf8(e.what()));
+    }
+}
+
+void TfrmVrDokEdit::chooseOtherReport()
+{
+    if (kind() < 0)
+        return;
+    reports::TfrmCustReport::openForKind(this, kind());
+    reloadCustomReports();
+}
+
+void TfrmVrDokEdit::chooseTemplateFile()
+{
+    if (!qrySablon || !qrySablon->isActive() || qrySablon->isEmpty())
+        return;
+    const QString path =
+        QFileDialog::getOpenFileName(this, QStringLiteral("Dokument"), QString(), QStringLiteral("RTF fajlovi (*.rtf)"));
+    if (!path.isEmpty())
+        setTemplateFile(path);
+}
+
+void TfrmVrDokEdit::setTemplateFile(const QString& path)
+{
+    if (!qrySablon || !qrySablon->isActive() || qrySablon->isEmpty())
+        return;
+    try {
+        if (!qrySablon->isEditing())
+            qrySablon->edit();
+        qrySablon->fieldByName(QStringLiteral("SABLON_DOC")).setString(path.left(150));
+        qrySablon->post();
+    } catch (const std::exception& e) {
+        message(base::MessageKind::Error, QString::fromUtf8(e.what()));
+    }
+}
+
+void TfrmVrDokEdit::editClientMessage()
+{
+    if (!qryPoruke || !qryPoruke->isActive() || qryPoruke->isEmpty())
+        return;
+    // The text window edits files: the message goes through a private one.
+    QTemporaryDir folder;
+    const QString file = folder.filePath(QStringLiteral("poruka.txt"));
+    {
+        QFile out(file);
+        if (!folder.isValid() || !out.open(QIODevice::WriteOnly)) {
+            message(base::MessageKind::Error, out.errorString());
+            return;
+        }
+        out.write(fieldText(qryPoruke, "PORUKA").toUtf8());
+    }
+    reports::TfrmTxtView view(this);
+    view.Editable = 1;
+    if (!view.LoadTextFile(file))
+        return;
+    view.setWindowTitle(Text::kMessageTitle);
+    view.exec();
+    QFile in(file);
+    if (!in.open(QIODevice::ReadOnly)) {
+        message(base::MessageKind::Error, in.errorString());
+        return;
+    }
+    setClientMessage(QString::fromUtf8(in.readAll()));
+}
+
+void TfrmVrDokEdit::setClientMessage(const QString& text)
+{
+    if (!qryPoruke || !qryPoruke->isActive() || qryPoruke->isEmpty())
+        return;
+    try {
+        if (!qryPoruke->isEditing())
+            qryPoruke->edit();
+        qryPoruke->fieldByName(QStringLiteral("PORUKA")).setString(text.left(300));
+        qryPoruke->post();
+    } catch (const std::exception& e) {
+        message(base::MessageKind::Error, QString::fromUtf8(e.what()));
+    }
+}
+
+void TfrmVrDokEdit::movePopdv(int step)
+{
+    auto* cx = forms::formContext();
+    if (!cx || !qryPopdv || !qryPopdv->isActive() || qryPopdv->isEmpty() || qryPopdv->isEditing())
+        return;
+    const QString number = fieldText(qryPopdv, "POPDVBROJ");
+    if (!movePopdvRow(*cx, kind(), number, step)) {
+        message(base::MessageKind::Error, Text::kOrderFailed);
+        return;
+    }
+    reopenPage(qryPopdv);
+    for (int row = 0; row < qryPopdv->rowCount(); ++row) {
+        qryPopdv->moveTo(row);
+        if (fieldText(qryPopdv, "POPDVBROJ") == number)
+            break;
+    }
+}
+
+void TfrmVrDokEdit::pickPartner(QComboBox* lookup)
+{
+    const auto* picker = shell::WindowRegistry::partnerPicker();
+    if (!picker || !qryNamene || !qryNamene->isActive() || qryNamene->isEmpty())
+        return;
+    const std::optional<std::int64_t> ppid = (*picker)(this);
+    if (!ppid)
+        return;
+    const QString column = lookup == cobFakturaPP      ? QStringLiteral("FAKTURA_PPID")
+                           : lookup == cobCeneUslugaPP ? QStringLiteral("CENE_USLUGA_PPID")
+                                                       : QStringLiteral("CENE_DELOVA_PPID");
+    try {
+        if (!qryNamene->isEditing())
+            qryNamene->edit();
+        if (!qryNamene->isEditing())
+            return;  // a system purpose
+        qryNamene->fieldByName(column).setInteger(*ppid);
+        reloadPartners();
+        purposeLinks_->refresh();
+    } catch (const std::exception& e) {
+        message(base::MessageKind::Error, QString::fromUtf8(e.what()));
+    }
+}
+
+void TfrmVrDokEdit::showPartner(QComboBox* lookup)
+{
+    auto* cx = forms::formContext();
+    const std::int64_t ppid = lookup->currentData().toLongLong();
+    if (!cx || ppid <= 0)
+        return;
+    if (!db::checkRight(*cx, 20000, 'V', Text::kNotAllowed.toStdString()))
+        return;
+    TfrmPPEdit partner(this, new forms::TCaller(this, nullptr, nullptr, nullptr, nullptr, 1));
+    partner.ShowSingleRecord(QStringLiteral("PPID"), {fb::Value{ppid}}, 1);
+    reloadPartners();
+    purposeLinks_->refresh();
+}
+
+void TfrmVrDokEdit::newInvoicePartner()
+{
+    if (!qryNamene || !qryNamene->isActive() || qryNamene->isEmpty())
+        return;
+    TfrmPPEdit partner(this, new forms::TCaller(this, nullptr, nullptr, nullptr, nullptr, 1));
+    partner.ShowNewRecord(QStringLiteral("PPID"), {}, 0);
+    const db::Dataset* saved = partner.qryDetalj;
+    if (!saved || !saved->isActive() || saved->isEmpty() || saved->isEditing())
+        return;
+    const std::int64_t ppid = fieldInt(saved, "PPID");
+    if (ppid <= 0)
+        return;
+    try {
+        if (!qryNamene->isEditing())
+            qryNamene->edit();
+        if (!qryNamene->isEditing())
+            return;
+        qryNamene->fieldByName(QStringLiteral("FAKTURA_PPID")).setInteger(ppid);
+        reloadPartners();
+        purposeLinks_->refresh();
+    } catch (const std::exception& e) {
+        message(base::MessageKind::Error, QString::fromUtf8(e.what()));
+    }
+}
+
+void TfrmVrDokEdit::openAllKinds(QWidget* parent, bool statuses)
+{
+    auto* cx = forms::formContext();
+    if (!cx)
+        return;
+    // Every kind, in the order of their numbers; the window moves through them.
+    auto* list = forms::makeWorkDataset(nullptr);
+    if (!list)
+        return;
+    list->setSelectSql(QStringLiteral("SELECT VRDOK, NAZIVDOK FROM VRSTADOK ORDER BY VRDOK"));
+    try {
+        list->open();
+    } catch (const std::exception& e) {
+        message(base::MessageKind::Error, QString::fromUtf8(e.what()));
+        delete list;
+        return;
+    }
+    auto* caller = new forms::TCaller(parent, nullptr, list, nullptr, nullptr, 1, QStringLiteral("VRDOK"));
+    TfrmVrDokEdit window(parent, caller);
+    list->setParent(&window);
+    window.ShowRecord(QStringLiteral("VRDOK"), {}, 0, {QStringLiteral("VRDOK"), QStringLiteral("NAZIVDOK")});
+    if (statuses)
+        window.PageControl->setCurrentWidget(window.tsStatusi);
+    forms::runModal(window);
+}
+
+void TfrmVrDokEdit::install()
+{
+    shell::WindowRegistry::registerWindow(QStringLiteral("mnuVrsteDokumenata"),
+                                          [](QWidget* parent) { openAllKinds(parent, false); });
+    // The statuses of every kind, kind by kind, on the page that keeps them.
+    shell::WindowRegistry::registerWindow(QStringLiteral("mnuStatusiDokumenata"),
+                                          [](QWidget* parent) { openAllKinds(parent, true); });
     assets::TpraDokument::setKindWindowOpener([](assets::TpraDokument* document, db::Dataset* kinds, int kind) {
         auto* caller = new forms::TCaller(document, nullptr, kinds, nullptr, nullptr, 0);
         auto* window = new TfrmVrDokEdit(document, caller);

@@ -10,6 +10,7 @@ class QComboBox;
 class QLabel;
 class QLineEdit;
 class QMenu;
+class QPushButton;
 
 namespace os::assets {
 class FieldLinks;
@@ -89,6 +90,50 @@ public:
     forms::DbGrid* dbgKomentari = nullptr;
     QLabel* lblDuzinaIntBroja = nullptr;
 
+    // ---- "Stampa" (columns of the kind itself) ----
+    QWidget* tsStampa = nullptr;
+    QComboBox* cobStampa = nullptr;  // stored reports, read-only
+    QComboBox* cobIzvestajDok = nullptr;
+    QComboBox* cobIzvestajStav = nullptr;
+    QLineEdit* edtCustStampa = nullptr;  // the customer's own report chosen for each
+    QLineEdit* edtCustIzvestajDok = nullptr;
+    QLineEdit* edtCustIzvestajStav = nullptr;
+    QPushButton* btnIzborDrugog = nullptr;
+    QLineEdit* edtOrderZaStampu = nullptr;
+    QLineEdit* edtTekst = nullptr;
+    QMenu* ppmTekst = nullptr;
+    QCheckBox* chkStampaSpecPro = nullptr;
+    QComboBox* cobStampaStorno = nullptr;
+    QLineEdit* edtLogo = nullptr;
+    QPushButton* btnLogo = nullptr;
+    QCheckBox* chkLogoPrint = nullptr;
+    QCheckBox* chkLogoStretch = nullptr;
+    QLineEdit* edtKepuNuid = nullptr;
+    QMenu* ppmKepu = nullptr;
+
+    // ---- "Specijalna stampa", "Sablon dokumenti", "Poruke klijentima", "POPDV" ----
+    QWidget* tsSpecStampa = nullptr;
+    QWidget* tsSablon = nullptr;
+    QWidget* tsPoruke = nullptr;
+    QWidget* tsPopdv = nullptr;
+    db::SqlDataset* qrySpecStampa = nullptr;
+    db::SqlDataset* qrySablon = nullptr;
+    db::SqlDataset* qryPoruke = nullptr;
+    db::SqlDataset* qryPopdv = nullptr;
+    forms::DbGrid* dbgSpecStampa = nullptr;
+    forms::DbGrid* dbgSablon = nullptr;
+    forms::DbGrid* dbgPoruke = nullptr;
+    forms::DbGrid* dbgPopdv = nullptr;
+    QPushButton* btnPomeriGore = nullptr;
+    QPushButton* btnPomeriDole = nullptr;
+
+    // ---- Partner panel of "Namene" (kind 165) ----
+    QWidget* pnlPartneri = nullptr;
+    QComboBox* cobFakturaPP = nullptr;
+    QComboBox* cobCeneUslugaPP = nullptr;
+    QComboBox* cobCeneDelovaPP = nullptr;
+    QPushButton* btnNoviFakturaPP = nullptr;
+
     // Pop-up menu of the pages.
     QMenu* ppmStrane = nullptr;
     QAction* mnuNoviRed = nullptr;
@@ -121,16 +166,46 @@ public:
     void openStatus(bool newStatus);
     TfrmStatusDokEdit* statusWindow() const { return status_.data(); }
 
+    // "Stampa": the logo file, the text macros, the payment methods of KEPU_NUID.
+    void setLogoFile(const QString& path);
+    void appendTextMacro(const QString& macro);
+    void addPaymentMethod(int nuid);
+    void clearPaymentMethods();
+    // "Izbor drugog izvestaja...": the custom-report administration for this kind.
+    void chooseOtherReport();
+    // "Sablon dokumenti": the template file of the current row; "Poruke
+    // klijentima": the message text of the current row. Both post the row.
+    void setTemplateFile(const QString& path);
+    void setClientMessage(const QString& text);
+    // "POPDV": "Pomeri na gore" (-5) and "Pomeri na dole" (+5).
+    void movePopdv(int step);
+    // "Namene": the partner of one look-up chosen by the partner search, the
+    // partner window on it, and a new partner to invoice.
+    void pickPartner(QComboBox* lookup);
+    void showPartner(QComboBox* lookup);
+    void newInvoicePartner();
+
     // The kind shown (VRDOK), -1 before a record is read.
     int kind() const;
 
-    // Registers the menu item and lets the document windows show their kind.
+    // Registers the menu items and lets the document windows show their kind.
     static void install();
+    // The window over every kind, modal; on the "Statusi" page when statuses.
+    static void openAllKinds(QWidget* parent, bool statuses);
 
 private:
     void buildGeneralPage();
     void buildEntryPage();
     void buildRowPages();
+    void buildPrintPage();
+    void buildMorePages();
+    void buildPartnerPanel();
+    void reloadReportLists();
+    void reloadCustomReports();
+    void reloadPurposeChoices();
+    void reloadPartners();
+    void editClientMessage();
+    void chooseTemplateFile();
     void applyKindControls();
     void applyUserLimits();
     void checkInternalNumberLength();
@@ -139,6 +214,7 @@ private:
     std::vector<std::pair<int, QString>> employees() const;
 
     assets::FieldLinks* links_ = nullptr;
+    assets::FieldLinks* purposeLinks_ = nullptr;
     QPointer<TfrmStatusDokEdit> status_;
     bool vaziChanged_ = false;
     bool loadingKind_ = false;

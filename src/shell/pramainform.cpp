@@ -217,6 +217,8 @@ void TpraMainForm::buildMenus()
     addWindowItem(mnuSifarnici_, QStringLiteral("mnuParametri"), QStringLiteral("Parametri programa"), 100000, 'V');
     addWindowItem(mnuSifarnici_, QStringLiteral("mnuPoslovniPartneri"), QStringLiteral("Poslovni partneri"), 20000, 'V');
     addWindowItem(mnuSifarnici_, QStringLiteral("mnuVrsteDokumenata"), QStringLiteral("Vrste dokumenata"), 150000, 'V');
+    addWindowItem(mnuSifarnici_, QStringLiteral("mnuStatusiDokumenata"), QStringLiteral("Statusi dokumenata"), 150000,
+                  'V');
 
     mnuPomoc_ = bar->addMenu(QStringLiteral("Pomoć"));
     mnuPomoc_->menuAction()->setObjectName(QStringLiteral("mnuPomocMeni"));

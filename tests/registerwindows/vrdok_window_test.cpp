@@ -6,10 +6,16 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
 #include <QTabWidget>
+#include <QTimer>
 
 #include "db/datasetsql.h"
 #include "db/field.h"
+#include "forms/dbgrid.h"
+#include "forms/dbgridcolumn.h"
 #include <QPlainTextEdit>
 
 #include "assets/osdockinds.h"
@@ -17,6 +23,7 @@
 #include "registers/registerwindows.h"
 #include "registers/statusdokedit.h"
 #include "registers/vrdokedit.h"
+#include "shell/windowregistry.h"
 
 namespace {
 
@@ -32,7 +39,9 @@ protected:
     {
         auto t = ClientFixture::emptiedTables();
         for (const char* more : {"DOKSTATUS", "STATUSDOK WHERE VRDOK = 200", "PRAVAZAP WHERE I = 200",
-                                 "PRAVA WHERE I = 200 OR OBJEKATID BETWEEN 400000 AND 400999", "MAGACIN"})
+                                 "PRAVA WHERE I = 200 OR OBJEKATID BETWEEN 400000 AND 400999", "MAGACIN", "VRDOK_PRINT",
+                                 "VRDOK_SABLON_DOC", "VRSTADOK_MSGS", "VRDOK_VUZ", "DOKUMENT_NAMENA WHERE VRDOK = 165",
+                                 "VRSTADOK WHERE VRDOK = 165", "PARTNER WHERE PPID = 9101", "CUST_REPORT", "NACUPL"})
             t.emplace_back(more);
         return t;
     }
@@ -188,6 +197,191 @@ TEST_F(VrDokWindowTest, TheDocumentWindowOpensItsKindAndItsComment)
     EXPECT_TRUE(document.btnIntKomentar->isChecked());
     kind->close();
     document.close();
+}
+
+TEST_F(VrDokWindowTest, TheRowPagesWriteTheirRowsForTheKind)
+{
+    exec("INSERT INTO DOKUMENT_NAMENA (VRDOK, NDID, NAZIV) VALUES (200, 11, 'Donacija')");
+    auto w = openKind(200);
+    struct Case {
+        QWidget* page;
+        db::SqlDataset* rows;
+        std::vector<std::pair<const char*, fb::Value>> typed;
+        std::string check;
+        std::string expected;
+    };
+    const std::vector<Case> cases = {
+        {w->tsSpecStampa, w->qrySpecStampa, {{"DEFID", std::int64_t{3}}, {"VREDNOST", std::int64_t{30011}},
+                                             {"REPORTID", std::int64_t{269}}},
+         "SELECT DEFID || '/' || VREDNOST || '/' || REPORTID || '/' || ORDERNO FROM VRDOK_PRINT WHERE VRDOK = 200",
+         "3/30011/269/1"},
+        {w->tsSablon, w->qrySablon, {{"NAZIV", std::string("Ugovor")}, {"NDID", std::int64_t{11}}},
+         "SELECT NAZIV || '/' || NDID || '/' || OBAVEZAN || '/' || ORDERNO FROM VRDOK_SABLON_DOC WHERE VRDOK = 200",
+         "Ugovor/11/0/1"},
+        {w->tsPoruke, w->qryPoruke, {{"USLOV_NDID", std::int64_t{11}}},
+         "SELECT AKCIJA || '/' || MSGTIP || '/' || PITANJE || '/' || PORUKA || '/' || USLOV_NDID FROM VRSTADOK_MSGS "
+         "WHERE VRDOK = 200",
+         "1/1/1/Postovani.../11"},
+        {w->tsPopdv, w->qryPopdv, {{"POPDVBROJ", std::string("8a.1")}, {"REDOSLED", std::int64_t{5}}},
+         "SELECT POPDVBROJ || '/' || REDOSLED FROM VRDOK_VUZ WHERE VRDOK = 200", "8a.1/5"},
+    };
+    for (const Case& c : cases) {
+        w->PageControl->setCurrentWidget(c.page);
+        ASSERT_TRUE(c.rows->isActive()) << c.check;
+        w->pageNew();
+        for (const auto& [field, v] : c.typed)
+            c.rows->fieldByName(QLatin1String(field)).setValue(v);
+        w->pagePost();
+        EXPECT_FALSE(c.rows->isEditing()) << c.check << qPrintable(user.all());
+        EXPECT_EQ(value(c.check), c.expected);
+    }
+    // The condition's choices of special printing name the kind's purposes.
+    w->PageControl->setCurrentWidget(w->tsSpecStampa);
+    const auto& column = w->dbgSpecStampa->column(2);
+    EXPECT_TRUE(column.pickList().contains(QStringLiteral("[3] - Donacija")));
+    w->close();
+}
+
+TEST_F(VrDokWindowTest, AFailingPageCommandIsShownAndTheRowKept)
+{
+    auto w = openKind(200);
+    // A value of another condition.
+    w->PageControl->setCurrentWidget(w->tsSpecStampa);
+    w->pageNew();
+    w->qrySpecStampa->fieldByName(QStringLiteral("DEFID")).setInteger(2);
+    w->qrySpecStampa->fieldByName(QStringLiteral("VREDNOST")).setInteger(10003);
+    w->pagePost();
+    EXPECT_TRUE(user.saw(base::MessageKind::Error, QStringLiteral("Pogresno izabrana vrednost!")));
+    EXPECT_TRUE(w->qrySpecStampa->isEditing());
+    w->pageCancel();
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM VRDOK_PRINT"), 0);
+
+    // The database refuses a second message for the same moment and channel.
+    w->PageControl->setCurrentWidget(w->tsPoruke);
+    w->pageNew();
+    w->pagePost();
+    ASSERT_FALSE(w->qryPoruke->isEditing()) << qPrintable(user.all());
+    const int errors = int(user.texts(base::MessageKind::Error).size());
+    w->pageNew();
+    w->pagePost();
+    EXPECT_EQ(int(user.texts(base::MessageKind::Error).size()), errors + 1);
+    EXPECT_TRUE(w->qryPoruke->isEditing());
+    w->pageCancel();
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM VRSTADOK_MSGS"), 1);
+    w->close();
+}
+
+TEST_F(VrDokWindowTest, ThePrintPageKeepsItsValues)
+{
+    exec("INSERT INTO NACUPL (NUID, NAZIV) VALUES (1, 'Gotovina')");
+    exec("INSERT INTO NACUPL (NUID, NAZIV) VALUES (4, 'Virman')");
+    exec("UPDATE VRSTADOK SET STAMPA = 269, TEKST = 'Br. ', KEPU_NUID = NULL WHERE VRDOK = 200");
+    exec("INSERT INTO CUST_REPORT (REPORTID, CUST_REPID) VALUES (269, 10269)");
+    auto w = openKind(200);
+    w->PageControl->setCurrentWidget(w->tsStampa);
+    EXPECT_EQ(w->cobStampa->currentData().toString(), QStringLiteral("269"));
+    EXPECT_TRUE(w->edtCustStampa->text().startsWith(QStringLiteral("[10269] - "))) << qPrintable(w->edtCustStampa->text());
+    EXPECT_EQ(w->edtCustIzvestajDok->text(), QStringLiteral("<nema izabrane stampe>"));
+    // The payment-method menu lists the methods and clears.
+    QStringList items;
+    for (QAction* a : w->ppmKepu->actions())
+        items << a->text();
+    EXPECT_EQ(items, (QStringList{QStringLiteral("[1] - Gotovina"), QStringLiteral("[4] - Virman"),
+                                   QStringLiteral("[x] - Obrisi sve")}));
+    w->ppmKepu->actions().at(1)->trigger();
+    w->ppmKepu->actions().at(0)->trigger();
+    w->appendTextMacro(QStringLiteral("%BRDOK%"));
+    w->setLogoFile(QStringLiteral("/srv/logo/firma.png"));
+    w->chkLogoPrint->click();
+    w->cobStampaStorno->setCurrentIndex(1);
+    emit w->cobStampaStorno->activated(1);
+    ASSERT_TRUE(w->SaveChanges(true)) << qPrintable(user.all());
+    EXPECT_EQ(value("SELECT KEPU_NUID || '|' || TEKST || '|' || LOGO || '|' || LOGOPRINT || '|' || STAMPA_STORNO "
+                    "FROM VRSTADOK WHERE VRDOK = 200"),
+              "4, 1|Br. %BRDOK%|/srv/logo/firma.png|1|1");
+    w->ppmKepu->actions().at(2)->trigger();
+    ASSERT_TRUE(w->SaveChanges(true));
+    EXPECT_EQ(value("SELECT KEPU_NUID FROM VRSTADOK WHERE VRDOK = 200"), "<null>");
+    w->close();
+}
+
+TEST_F(VrDokWindowTest, PopdvRowsMoveByFive)
+{
+    exec("INSERT INTO VRDOK_VUZ (VRDOK, POPDVBROJ, REDOSLED) VALUES (200, '3.1', 5)");
+    exec("INSERT INTO VRDOK_VUZ (VRDOK, POPDVBROJ, REDOSLED) VALUES (200, '8a.2', 10)");
+    setRights({{89500, db::RightRow{1, 1, 0, 1, 1}}});
+    auto w = openKind(200);
+    w->PageControl->setCurrentWidget(w->tsPopdv);
+    EXPECT_FALSE(w->btnPomeriGore->isEnabled());
+    w->close();
+
+    setRights({});
+    w = openKind(200);
+    w->PageControl->setCurrentWidget(w->tsPopdv);
+    ASSERT_TRUE(w->btnPomeriGore->isEnabled());
+    w->qryPopdv->moveTo(1);
+    w->btnPomeriGore->click();
+    EXPECT_EQ(value("SELECT LIST(POPDVBROJ, ' ') FROM (SELECT POPDVBROJ FROM VRDOK_VUZ WHERE VRDOK = 200 ORDER BY REDOSLED)"),
+              "8a.2 3.1");
+    // The moved row stays current.
+    EXPECT_EQ(w->qryPopdv->fieldByName(QStringLiteral("POPDVBROJ")).asString(), QStringLiteral("8a.2"));
+    w->close();
+}
+
+TEST_F(VrDokWindowTest, TheInvoicePartnerOfAPurposeIsChosenForWorkOrdersOnly)
+{
+    exec("INSERT INTO VRSTADOK (VRDOK, NAZIVDOK) VALUES (165, 'Radni nalog')");
+    exec("INSERT INTO DOKUMENT_NAMENA (VRDOK, NDID, NAZIV, FAKTURA_PPID) VALUES (165, 12, 'Servis u garanciji', 0)");
+    exec("INSERT INTO PARTNER (PPID, NPPID, NAZIV, POL, KATEGORIJA, AKTIVAN) VALUES (9101, 9101, 'Zeta Servis', 0, 1, 1)");
+    shell::WindowRegistry::registerPartnerPicker([](QWidget*) { return std::optional<std::int64_t>(9101); });
+
+    auto asset = openKind(200);
+    asset->PageControl->setCurrentWidget(asset->tsNamene);
+    EXPECT_TRUE(asset->pnlPartneri->isHidden());
+    asset->close();
+
+    auto w = openKind(165);
+    w->PageControl->setCurrentWidget(w->tsNamene);
+    ASSERT_FALSE(w->pnlPartneri->isHidden());
+    EXPECT_EQ(w->cobFakturaPP->currentText(), QStringLiteral("<vlasnik objekta>"));
+    w->pickPartner(w->cobFakturaPP);
+    EXPECT_EQ(w->cobFakturaPP->currentData().toString(), QStringLiteral("9101"));
+    ASSERT_TRUE(w->SaveChanges(true)) << qPrintable(user.all());
+    EXPECT_EQ(value("SELECT FAKTURA_PPID || '/' || COALESCE(CENE_USLUGA_PPID, 0) FROM DOKUMENT_NAMENA WHERE VRDOK = 165"),
+              "9101/0");
+    // The partner's own window needs the right to see partners.
+    setRights({{20000, db::RightRow{0, 1, 1, 1, 1}}});
+    w->showPartner(w->cobFakturaPP);
+    EXPECT_TRUE(user.all().contains(QStringLiteral("Trazena akcija vam nije dozvoljena!"))) << qPrintable(user.all());
+    w->close();
+    registers::registerRegisterWindows();
+}
+
+TEST_F(VrDokWindowTest, TheStatusesItemOpensTheKindsOnTheirStatuses)
+{
+    registers::registerRegisterWindows();
+    struct Case {
+        const char* item;
+        const char* page;
+    };
+    for (const Case c : {Case{"mnuStatusiDokumenata", "tsStatusi"}, Case{"mnuVrsteDokumenata", "tsGeneral"}}) {
+        const auto* open = shell::WindowRegistry::window(QLatin1String(c.item));
+        ASSERT_NE(open, nullptr) << c.item;
+        QString page;
+        QTimer poll;
+        QObject::connect(&poll, &QTimer::timeout, [&] {
+            for (QWidget* top : QApplication::topLevelWidgets()) {
+                auto* w = qobject_cast<TfrmVrDokEdit*>(top);
+                if (!w || !w->isVisible() || w->kind() < 0)
+                    continue;
+                page = w->PageControl->currentWidget()->objectName();
+                w->close();
+            }
+        });
+        poll.start(20);
+        (*open)(nullptr);
+        EXPECT_EQ(page, QLatin1String(c.page)) << c.item;
+    }
 }
 
 }  // namespace

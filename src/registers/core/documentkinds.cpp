@@ -320,4 +320,55 @@ int internalNumberLength(fb::Transaction& tr, int kind)
     return v ? int(fb::toInt(*v).value_or(0)) : 0;
 }
 
+int specialPrintValue(int defId, int id)
+{
+    return defId * 10000 + id;
+}
+
+bool specialPrintValueMatches(int defId, std::optional<std::int64_t> value)
+{
+    if (!value || *value <= 0 || defId < 1 || defId > 9)
+        return false;
+    return QString::number(*value).startsWith(QString::number(defId));
+}
+
+QString withPaymentMethod(const QString& ids, int nuid)
+{
+    return ids.trimmed().isEmpty() ? QString::number(nuid) : ids + QStringLiteral(", ") + QString::number(nuid);
+}
+
+bool movePopdvRow(db::DbContext& cx, int kind, const QString& popdvBroj, int step)
+{
+    try {
+        db::WriteScope scope(cx.db.work());
+        fb::Transaction& tr = scope.transaction();
+        const std::vector<std::pair<std::string, fb::Value>> key = {{"VRDOK", std::int64_t{kind}},
+                                                                   {"BROJ", popdvBroj.toStdString()}};
+        const auto current =
+            fb::selectValue(tr, "SELECT COALESCE(REDOSLED, 0) FROM VRDOK_VUZ WHERE VRDOK = :VRDOK AND POPDVBROJ = :BROJ",
+                            key);
+        if (!current)
+            return false;
+        const std::int64_t from = fb::toInt(*current).value_or(0);
+        const std::int64_t to = from + step;
+        // The neighbour is looked up before the move, so it is not the moved row.
+        const auto other = fb::selectValue(
+            tr, "SELECT FIRST 1 POPDVBROJ FROM VRDOK_VUZ WHERE VRDOK = :VRDOK AND COALESCE(REDOSLED, 0) = :R",
+            {{"VRDOK", std::int64_t{kind}}, {"R", to}});
+        fb::Statement move(tr, "UPDATE VRDOK_VUZ SET REDOSLED = :R WHERE VRDOK = :VRDOK AND POPDVBROJ = :BROJ");
+        move.set("R", to).set("VRDOK", std::int64_t{kind}).set("BROJ", popdvBroj.toStdString());
+        move.execute();
+        if (other) {
+            fb::Statement back(tr, "UPDATE VRDOK_VUZ SET REDOSLED = :R WHERE VRDOK = :VRDOK AND POPDVBROJ = :BROJ");
+            back.set("R", from).set("VRDOK", std::int64_t{kind}).set("BROJ", *other);
+            back.execute();
+        }
+        scope.commit();
+        return true;
+    } catch (const std::exception& e) {
+        qWarning("POPDV order: %s", e.what());
+        return false;
+    }
+}
+
 }  // namespace os::registers

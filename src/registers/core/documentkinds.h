@@ -107,4 +107,17 @@ bool kindHasInvalidDocuments(fb::Transaction& tr, int kind);
 // other than "Ostaje prazan" (INBRID 0).
 int internalNumberLength(fb::Transaction& tr, int kind);
 
+// "Specijalna stampa": VREDNOST is the condition's digit (DEFID) followed
+// by the id in four digits.
+int specialPrintValue(int defId, int id);
+bool specialPrintValueMatches(int defId, std::optional<std::int64_t> value);
+
+// KEPU_NUID after choosing a payment method: the id alone, or ", " and the id.
+QString withPaymentMethod(const QString& ids, int nuid);
+
+// Moves the kind's POPDV row by step (-5 up, +5 down) in REDOSLED; the row
+// at the new place, when there is one, takes the old one. One transaction;
+// false when it failed (nothing changed).
+bool movePopdvRow(db::DbContext& cx, int kind, const QString& popdvBroj, int step);
+
 }  // namespace os::registers
