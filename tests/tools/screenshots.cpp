@@ -16,6 +16,7 @@
 #include <QDate>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QFileInfo>
 #include <QPixmap>
 #include <QProcess>
@@ -43,6 +44,8 @@
 #include "assets/osdokporamort.h"
 #include "assets/osedit.h"
 #include "assets/osnovsred.h"
+#include "assets/prenosgodine.h"
+#include "assets/uvozos.h"
 #include "db/datamodule.h"
 #include "platform/secrets.h"
 #include "platform/settings.h"
@@ -299,6 +302,27 @@ int main(int argc, char** argv)
              // The book depreciation kind, on its general page.
              auto* w = new os::registers::TfrmVrDokEdit();
              w->ShowSingleRecord(QStringLiteral("VRDOK"), {os::fb::Value{std::int64_t{208}}}, 0);
+             return w;
+         }},
+        {"new-year.png", [&dm] { return new os::assets::TfrmPrenosGodine(dm); }},
+        {"asset-import.png",
+         [&dm, &tmp] {
+             // A register kept in a spreadsheet, one row with a date the check refuses.
+             const QString csv = tmp.filePath(QStringLiteral("registar.csv"));
+             QFile f(csv);
+             if (f.open(QIODevice::WriteOnly)) {
+                 f.write("Inventarski broj;Naziv;Grupa;Amortizaciona grupa;Kolicina;Datum nabavke;"
+                         "Nabavna vrednost;Otpisana vrednost\n"
+                         "U-001;Laptop Lenovo ThinkPad;1;1;1;15.03.2024;145.000,00;72.500,00\n"
+                         "U-002;Kancelarijski sto;1;1;4;02.09.2021;38.400,00;26.880,00\n"
+                         "U-003;Viljuskar Linde;1;1;1;31.02.2022;2.350.000,00;940.000,00\n"
+                         "U-004;Klima uredjaj Gree;1;1;2;10.06.2023;89.900,00;26.970,00\n");
+                 f.close();
+             }
+             auto* w = new os::assets::TfrmUvozOS(dm);
+             w->edtFajl->setText(csv);
+             if (w->loadFile())
+                 w->checkRows();
              return w;
          }},
         {"asset-card.png",
