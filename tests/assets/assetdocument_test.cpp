@@ -226,6 +226,27 @@ TEST_F(AssetDocumentTest, AddingItemsAndTheDuplicateRefusal)
     EXPECT_EQ(sink_.errors.back(), "Stavke se ne mogu dodavati u dokument bez broja!");
 }
 
+// Another user's save, still open, holds the key the generator gives next:
+// the insert fails on it and the next round of the same save passes it over.
+TEST_F(AssetDocumentTest, AKeyHeldByAnotherOpenSaveIsPassedOver)
+{
+    header(203, 1, "2024-05-01", kUser);
+    header(208, 9, "2024-01-01", kOther);
+    auto other = fb::Attachment::attach(conns_.work().attachment().params());
+    auto otherTr = other.start(fb::TxMode::Write);
+    fb::Statement(otherTr, "INSERT INTO OSKART (OSKARTID, VRDOK, BRDOK, IB) "
+                           "VALUES (GEN_ID(GEN_OSKARTID, 0) + 1, 208, 9, 'OS2')")
+        .execute();
+
+    std::int64_t key = 0;
+    ASSERT_TRUE(addDocumentItem(cx_, 203, 1, "OS1", {}, &key).ok());
+    EXPECT_EQ(key, 2);
+    EXPECT_TRUE(sink_.errors.empty());
+    otherTr.commit();
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM OSKART WHERE VRDOK = 203 AND BRDOK = 1"), 1);
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM OSKART"), 2);
+}
+
 TEST_F(AssetDocumentTest, WhoMayAddItemsWhere)
 {
     header(208, 1, "2024-05-01", kUser);

@@ -65,6 +65,28 @@ std::int64_t countItemsOf(fb::Transaction& tr, int kind, std::int64_t number, co
     return v ? fb::toInt(*v).value_or(0) : 0;
 }
 
+std::optional<DocumentHeader> readHeader(fb::Transaction& tr, int kind, std::int64_t number)
+{
+    fb::Statement st(tr, "SELECT VRDOK, BRDOK, DATUM, OPIS, ZAPID, DUGUJE, POTRAZUJE, PRETDUG, PRETPOT, "
+                         "KONACNI, FLAG FROM OSDOK WHERE VRDOK = :VRDOK AND BRDOK = :BRDOK");
+    for (const auto& [n, v] : docKey(kind, number)) st.set(n, v);
+    st.open();
+    if (!st.fetch()) return std::nullopt;
+    DocumentHeader h;
+    h.vrdok = static_cast<int>(st.getInt("VRDOK").value_or(kind));
+    h.brdok = st.getInt("BRDOK").value_or(number);
+    h.datum = st.getDate("DATUM");
+    h.opis = st.getText("OPIS").value_or(std::string());
+    if (auto z = st.getInt("ZAPID")) h.zapid = static_cast<int>(*z);
+    h.duguje = money(st.value("DUGUJE"));
+    h.potrazuje = money(st.value("POTRAZUJE"));
+    h.pretdug = money(st.value("PRETDUG"));
+    h.pretpot = money(st.value("PRETPOT"));
+    h.konacni = static_cast<int>(st.getInt("KONACNI").value_or(0));
+    h.flag = static_cast<int>(st.getInt("FLAG").value_or(0));
+    return h;
+}
+
 }  // namespace
 
 DocumentHeader newDocumentHeader(db::DbContext& cx, int kind)
@@ -84,24 +106,7 @@ std::optional<DocumentHeader> readDocumentHeader(db::DbContext& cx, int kind, st
 {
     try {
         auto tr = work(cx).start(fb::TxMode::Read);
-        fb::Statement st(tr, "SELECT VRDOK, BRDOK, DATUM, OPIS, ZAPID, DUGUJE, POTRAZUJE, PRETDUG, PRETPOT, "
-                             "KONACNI, FLAG FROM OSDOK WHERE VRDOK = :VRDOK AND BRDOK = :BRDOK");
-        for (const auto& [n, v] : docKey(kind, number)) st.set(n, v);
-        st.open();
-        if (!st.fetch()) return std::nullopt;
-        DocumentHeader h;
-        h.vrdok = static_cast<int>(st.getInt("VRDOK").value_or(kind));
-        h.brdok = st.getInt("BRDOK").value_or(number);
-        h.datum = st.getDate("DATUM");
-        h.opis = st.getText("OPIS").value_or(std::string());
-        if (auto z = st.getInt("ZAPID")) h.zapid = static_cast<int>(*z);
-        h.duguje = money(st.value("DUGUJE"));
-        h.potrazuje = money(st.value("POTRAZUJE"));
-        h.pretdug = money(st.value("PRETDUG"));
-        h.pretpot = money(st.value("PRETPOT"));
-        h.konacni = static_cast<int>(st.getInt("KONACNI").value_or(0));
-        h.flag = static_cast<int>(st.getInt("FLAG").value_or(0));
-        st.close();
+        auto h = readHeader(tr, kind, number);
         tr.commit();
         return h;
     } catch (const fb::Error& e) {
@@ -241,81 +246,91 @@ ItemValues pickerItemValues(int kind, const PickedAsset& a, const ItemEntry& e)
 DocumentOutcome addDocumentItem(db::DbContext& cx, int kind, std::int64_t number, const std::string& ib,
                                 const ItemEntry& entry, std::int64_t* newKey)
 {
-    const auto header = number > 0 ? readDocumentHeader(cx, kind, number) : std::nullopt;
-    if (!header) return shownError(cx, DocumentStatus::NoDocument, documentText::kNoNumber);
-    if (auto r = checkItemsChangeable(cx, *header); !r.ok()) return r;
-
-    PickedAsset asset;
+    if (number <= 0) return shownError(cx, DocumentStatus::NoDocument, documentText::kNoNumber);
+    // One transaction from the header's checks to the commit: each start
+    // costs the server a write of its header page, which every session
+    // saving at the same moment waits for.
+    std::string why;
     try {
-        auto tr = work(cx).start(fb::TxMode::Read);
-        // A rate that is not fixed follows the group's rate of the document's year.
-        fb::Statement st(tr, "SELECT O.IB, O.AMG, O.KOM, O.NABVRED, O.OTPVRED, "
-                             "COALESCE(CASE WHEN A.FIKSNA = 0 THEN G.STOPA END, A.STOPA) AS STOPA FROM OS O "
-                             "LEFT JOIN AMG A ON A.AMGID = O.AMG "
-                             "LEFT JOIN AMGGOD G ON G.AMGID = O.AMG AND G.GODINA = :GODINA WHERE O.IB = :IB");
-        st.set("IB", ib).set("GODINA", std::int64_t{header->datum ? static_cast<int>(header->datum->year()) : 0});
-        st.open();
-        if (!st.fetch()) return fail(DocumentStatus::NoAsset);
-        asset.ib = st.getText("IB").value_or(ib);
-        asset.amg = st.getText("AMG").value_or(std::string());
-        asset.kom = static_cast<int>(st.getInt("KOM").value_or(0));
-        asset.nabvred = money(st.value("NABVRED"));
-        asset.otpvred = money(st.value("OTPVRED"));
-        asset.bookRate = st.getDecimal("STOPA", 2).value_or(fb::Decimal{0, 2});
-        st.close();
+        auto tr = work(cx).start(fb::TxMode::Write);
+        const auto header = readHeader(tr, kind, number);
+        if (!header) return shownError(cx, DocumentStatus::NoDocument, documentText::kNoNumber);
+        if (auto r = checkItemsChangeable(cx, *header); !r.ok()) return r;
+
+        PickedAsset asset;
+        {
+            // A rate that is not fixed follows the group's rate of the document's year.
+            fb::Statement st(tr, "SELECT O.IB, O.AMG, O.KOM, O.NABVRED, O.OTPVRED, "
+                                 "COALESCE(CASE WHEN A.FIKSNA = 0 THEN G.STOPA END, A.STOPA) AS STOPA FROM OS O "
+                                 "LEFT JOIN AMG A ON A.AMGID = O.AMG "
+                                 "LEFT JOIN AMGGOD G ON G.AMGID = O.AMG AND G.GODINA = :GODINA WHERE O.IB = :IB");
+            st.set("IB", ib).set("GODINA", std::int64_t{header->datum ? static_cast<int>(header->datum->year()) : 0});
+            st.open();
+            if (!st.fetch()) return fail(DocumentStatus::NoAsset);
+            asset.ib = st.getText("IB").value_or(ib);
+            asset.amg = st.getText("AMG").value_or(std::string());
+            asset.kom = static_cast<int>(st.getInt("KOM").value_or(0));
+            asset.nabvred = money(st.value("NABVRED"));
+            asset.otpvred = money(st.value("OTPVRED"));
+            asset.bookRate = st.getDecimal("STOPA", 2).value_or(fb::Decimal{0, 2});
+        }
         if (const auto held = lockedItemOnOrAfter(tr, asset.ib, header->datum))
             return shownError(cx, DocumentStatus::Held,
                               lockedItemText(QString::fromStdString(asset.ib), *held).toStdString());
-        tr.commit();
+        const ItemValues v = pickerItemValues(kind, asset, entry);
+
+        for (int attempt = 1; attempt <= kItemAttempts; ++attempt) {
+            try {
+                if (countItemsOf(tr, kind, number, asset.ib) > 0) {
+                    cx.messages.warning(documentText::kDuplicate);
+                    return fail(DocumentStatus::Duplicate, documentText::kDuplicate);
+                }
+                const std::int64_t key = nextItemKey(tr);
+                fb::Statement ins(tr, "INSERT INTO OSKART (OSKARTID, VRDOK, BRDOK, IB, AMG, KOL, RASHKOL, ULAGANJE, "
+                                      "KOEF, PRNABVRED, PROTPVRED, NABVRED, OTPVRED, SADOTPIS, P_OTPVRED, BROJMES, "
+                                      "UKSADOTPIS, KONACNI, KONTO) VALUES (:OSKARTID, :VRDOK, :BRDOK, :IB, :AMG, :KOL, "
+                                      ":RASHKOL, :ULAGANJE, :KOEF, 0, 0, :NABVRED, :OTPVRED, 0, :P_OTPVRED, 0, 0, 0, "
+                                      "NULL)");
+                ins.set("OSKARTID", key).set("VRDOK", std::int64_t{kind}).set("BRDOK", number).set("IB", asset.ib);
+                ins.set("AMG", asset.amg.empty() ? fb::Value() : fb::Value(asset.amg));
+                ins.set("KOL", std::int64_t{v.kol}).set("RASHKOL", std::int64_t{v.rashkol});
+                ins.set("ULAGANJE", v.ulaganje.toDecimal()).set("KOEF", v.koef);
+                ins.set("NABVRED", v.nabvred.toDecimal()).set("OTPVRED", v.otpvred.toDecimal());
+                ins.set("P_OTPVRED", v.pOtpvred.toDecimal());
+                ins.execute();
+                tr.commit();
+                if (newKey) *newKey = key;
+                return {};
+            } catch (const fb::Error& e) {
+                // The server's rules refuse for good. Any other failure undid
+                // only the failed statement: the next round, in the same
+                // read-committed transaction, reads a fresh key and sees an
+                // item another user committed meanwhile.
+                if (const auto refusal = db::serverRefusal(e))
+                    return shownError(cx, DocumentStatus::Refused, *refusal);
+                why = e.what();
+                if (e.isConnectionLost()) break;
+            }
+            if (attempt < kItemAttempts)
+                retryPause(attempt);
+        }
     } catch (const fb::Error& e) {
         return shownError(cx, DocumentStatus::Failed, db::errorText(e));
-    }
-    const ItemValues v = pickerItemValues(kind, asset, entry);
-
-    std::string why;
-    for (int attempt = 1; attempt <= kItemAttempts; ++attempt) {
-        try {
-            auto tr = work(cx).start(fb::TxMode::Write);
-            if (countItemsOf(tr, kind, number, asset.ib) > 0) {
-                cx.messages.warning(documentText::kDuplicate);
-                return fail(DocumentStatus::Duplicate, documentText::kDuplicate);
-            }
-            const std::int64_t key = nextItemKey(tr);
-            fb::Statement ins(tr, "INSERT INTO OSKART (OSKARTID, VRDOK, BRDOK, IB, AMG, KOL, RASHKOL, ULAGANJE, KOEF, "
-                                  "PRNABVRED, PROTPVRED, NABVRED, OTPVRED, SADOTPIS, P_OTPVRED, BROJMES, UKSADOTPIS, "
-                                  "KONACNI, KONTO) VALUES (:OSKARTID, :VRDOK, :BRDOK, :IB, :AMG, :KOL, :RASHKOL, "
-                                  ":ULAGANJE, :KOEF, 0, 0, :NABVRED, :OTPVRED, 0, :P_OTPVRED, 0, 0, 0, NULL)");
-            ins.set("OSKARTID", key).set("VRDOK", std::int64_t{kind}).set("BRDOK", number).set("IB", asset.ib);
-            ins.set("AMG", asset.amg.empty() ? fb::Value() : fb::Value(asset.amg));
-            ins.set("KOL", std::int64_t{v.kol}).set("RASHKOL", std::int64_t{v.rashkol});
-            ins.set("ULAGANJE", v.ulaganje.toDecimal()).set("KOEF", v.koef);
-            ins.set("NABVRED", v.nabvred.toDecimal()).set("OTPVRED", v.otpvred.toDecimal());
-            ins.set("P_OTPVRED", v.pOtpvred.toDecimal());
-            ins.execute();
-            tr.commit();
-            if (newKey) *newKey = key;
-            return {};
-        } catch (const fb::Error& e) {
-            // The server's rules refuse for good; any other failure: the next
-            // round reads a fresh key and sees an item another user committed.
-            if (const auto refusal = db::serverRefusal(e))
-                return shownError(cx, DocumentStatus::Refused, *refusal);
-            why = e.what();
-        }
-        if (attempt < kItemAttempts)
-            retryPause(attempt);
     }
     return shownError(cx, DocumentStatus::Failed, std::string(documentText::kItemSaveFailed) + why);
 }
 
 std::int64_t nextItemKey(fb::Transaction& tr)
 {
-    auto value = [&](const char* sql) {
-        const auto v = fb::selectValue(tr, sql);
-        return v ? fb::toInt(*v).value_or(0) : 0;
-    };
-    const std::int64_t key = value("SELECT GEN_ID(GEN_OSKARTID, 1) FROM RDB$DATABASE");
-    const std::int64_t top = value("SELECT MAX(OSKARTID) FROM OSKART");
+    std::int64_t key = 0, top = 0;
+    {
+        fb::Statement st(tr, "SELECT GEN_ID(GEN_OSKARTID, 1), (SELECT MAX(OSKARTID) FROM OSKART) FROM RDB$DATABASE");
+        st.open();
+        if (st.fetch()) {
+            key = fb::toInt(st.value(std::size_t{0})).value_or(0);
+            top = fb::toInt(st.value(std::size_t{1})).value_or(0);
+        }
+    }
     if (key > top)
         return key;
     fb::Statement st(tr, "SELECT GEN_ID(GEN_OSKARTID, CAST(:STEP AS BIGINT)) FROM RDB$DATABASE");

@@ -111,7 +111,8 @@ ItemValues pickerItemValues(int kind, const PickedAsset& asset, const ItemEntry&
 
 // Adds one asset through the picker: the checks of checkItemsChangeable,
 // the duplicate refusal, then an insert keyed max(OSKARTID) + 1, retried up
-// to 10 times with a fresh key. The new key is returned through newKey.
+// to 10 times with a fresh key, all in one transaction. The new key is
+// returned through newKey.
 DocumentOutcome addDocumentItem(db::DbContext& cx, int kind, std::int64_t number, const std::string& ib,
                                 const ItemEntry& entry = {}, std::int64_t* newKey = nullptr);
 
