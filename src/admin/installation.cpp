@@ -11,6 +11,7 @@
 #include "admin/standardreports.h"
 #include "admin/schemaapplier.h"
 #include "login/accounts.h"
+#include "login/personaccess.h"
 #include "platform/folderaccess.h"
 #include "platform/settingsworkstation.h"
 #include "platform/sysutil.h"
@@ -550,8 +551,8 @@ void Installation::syncAccounts() const
             a.name = upper(QString::fromStdString(st.getText("KORISNIK").value_or("")).trimmed().toStdString());
             a.zapid = static_cast<int>(st.getInt("ZAPID").value_or(0));
             const auto group = st.getInt("GRUPAID").value_or(-1);
-            a.subject = st.getInt("PRAVA_GRUPE").value_or(0) == 1 && group != -1 && group != 0 ? static_cast<int>(group)
-                                                                                             : a.zapid;
+            a.subject = login::rightsSubject(a.zapid, static_cast<int>(group),
+                                             static_cast<int>(st.getInt("PRAVA_GRUPE").value_or(0)));
             if (!a.name.empty())
                 accounts.push_back(a);
         }
