@@ -207,4 +207,34 @@ TEST_F(PersonsWindowTest, SystemRightsAndTheAccountsOfTheList)
     EXPECT_FALSE(serverAcceptsAs(account, initial));
 }
 
+// An embedded installation has no server accounts to open; without right 7
+// neither command is offered.
+class PersonsListEmbeddedTest : public test::ClientFixture {};
+
+TEST_F(PersonsListEmbeddedTest, TheCommandsShownAreTheOnesThatWork)
+{
+    struct Case {
+        const char* what;
+        bool right7;
+        bool systemRights;
+    };
+    const Case cases[] = {
+        {"with right 7", true, true},
+        {"without right 7", false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        setRights({{7, db::RightRow{c.right7 ? 1 : 0, 0, 0, 0, 0}}});
+        TfrmZap w;
+        EXPECT_EQ(w.mnuSistemskaPrava->isVisible(), c.systemRights);
+        EXPECT_FALSE(w.mnuOtvoriNaloge->isVisible());
+    }
+    // What the command does here: the persons with access are known to the
+    // server's rules of the working database.
+    setRights({});
+    TfrmZap w;
+    w.azurirajSistemskaPrava();
+    EXPECT_TRUE(w.systemRightsUpdated()) << qPrintable(user.all());
+}
+
 }  // namespace
