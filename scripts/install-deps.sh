@@ -8,7 +8,7 @@ PKGS=(
   qt6-base-dev qt6-pdf-dev libqt6pdfwidgets6 libqt6svg6
   libcurl4-openssl-dev libxlsxwriter-dev libzint-dev libssl-dev libzip-dev
   libgtest-dev
-  xvfb xauth poppler-utils imagemagick fonts-dejavu-core
+  xvfb xauth poppler-utils zbar-tools imagemagick fonts-dejavu-core
   python3-aiosmtpd python3-openpyxl
 )
 

@@ -9,6 +9,7 @@
 
 #include "admin/standardreports.h"
 #include "login/accounts.h"
+#include "login/personaccess.h"
 #include "provision/schemaapplier.h"
 #include "platform/folderaccess.h"
 #include "platform/settingsworkstation.h"

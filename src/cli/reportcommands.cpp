@@ -20,6 +20,7 @@
 #include "db/field.h"
 #include "db/memdataset.h"
 #include "reports/core/assetreports.h"
+#include "reports/core/idcard.h"
 #include "reports/engine/reportrunner.h"
 #include "reports/engine/reportsource.h"
 #include "reports/export/exportcolumns.h"
@@ -32,6 +33,7 @@ const char* kReportUsage =
     "  os-admin report export DIR BROJ [--out FAJL] definicija izvestaja kao tekst\n"
     "  os-admin report run DIR BROJ [--param KOMPONENTA:NAZIV:TIP:VREDNOST]... (--pdf FAJL | --text FAJL)\n"
     "                    [--caller NAZIV] [--storno]  (prijava kao kod ostalih komandi)\n"
+    "  os-admin report idcard DIR ZAPID --pdf FAJL  ID kartica osobe (izvestaj 624)\n"
     "  os-admin report state DIR --date DD.MM.GGGG [filteri] [--group 0-5] [--sort 0-2] [--without-zero]\n"
     "                    (--pdf FAJL | --text FAJL | --csv FAJL | --xlsx FAJL)\n"
     "  os-admin report turnover DIR --from DD.MM.GGGG --to DD.MM.GGGG [filteri]\n"
@@ -207,6 +209,37 @@ public:
     void information(const std::string& text) override { std::cout << text << "\n"; }
 };
 
+// Runs a stored report under the login the options name, into the file of
+// the options. With needPages a report without pages is a failure.
+int runStored(const ReportArgs& a, const reports::ReportRunOptions& o, bool needPages = false)
+{
+    const int id = o.reportNumber;
+    auto inst = admin::Installation::open(a.positional[0]);
+    BatchSession session(inst, loginOptions(a));
+    CliMessages messages;
+    reports::ReportRunContext cx;
+    cx.config = &session.context().db.config().attachment();
+    cx.work = &session.work();
+    cx.messages = &messages;
+    cx.reportFolder = QString::fromStdString((inst.dir() / "reports").string());
+    cx.warningLog = QString::fromStdString((inst.dir() / "reports.log").string());
+    reports::ReportRunner runner(cx);
+    reports::ReportRunInfo info;
+    const int rc = runner.run(o, &info);
+    for (const QString& w : info.warnings)
+        std::cerr << w.toStdString() << "\n";
+    if (rc != 0)
+        throw admin::AdminError("Izvestaj " + std::to_string(id) + " nije napravljen.");
+    if (info.pages == 0 && info.definition >= 0 && (needPages || !QFile::exists(o.outputFile))) {
+        if (needPages)
+            QFile::remove(o.outputFile);
+        throw admin::AdminError("Izvestaj " + std::to_string(id) + " ne postoji ili nema stranica.");
+    }
+    say("Izvestaj " + std::to_string(info.definition) + ": " + std::to_string(info.pages) + " str., " +
+        std::to_string(info.copies) + " prim. -> " + o.outputFile.toStdString());
+    return 0;
+}
+
 int cmdRun(const ReportArgs& a)
 {
     allowOnly(a, {"user", "password", "password-file", "alias", "param", "pdf", "text", "caller"});
@@ -227,27 +260,22 @@ int cmdRun(const ReportArgs& a)
     for (auto it = b; it != e; ++it)
         o.params.push_back(parameter(it->second));
 
-    auto inst = admin::Installation::open(a.positional[0]);
-    BatchSession session(inst, loginOptions(a));
-    CliMessages messages;
-    reports::ReportRunContext cx;
-    cx.config = &session.context().db.config().attachment();
-    cx.work = &session.work();
-    cx.messages = &messages;
-    cx.reportFolder = QString::fromStdString((inst.dir() / "reports").string());
-    cx.warningLog = QString::fromStdString((inst.dir() / "reports.log").string());
-    reports::ReportRunner runner(cx);
-    reports::ReportRunInfo info;
-    const int rc = runner.run(o, &info);
-    for (const QString& w : info.warnings)
-        std::cerr << w.toStdString() << "\n";
-    if (rc != 0)
-        throw admin::AdminError("Izvestaj " + std::to_string(id) + " nije napravljen.");
-    if (info.pages == 0 && info.definition >= 0 && !QFile::exists(o.outputFile))
-        throw admin::AdminError("Izvestaj " + std::to_string(id) + " ne postoji ili nema stranica.");
-    say("Izvestaj " + std::to_string(info.definition) + ": " + std::to_string(info.pages) + " str., " +
-        std::to_string(info.copies) + " prim. -> " + o.outputFile.toStdString());
-    return 0;
+    return runStored(a, o);
+}
+
+// "report idcard": a person's ID card as a PDF file.
+int cmdIdCard(const ReportArgs& a)
+{
+    allowOnly(a, {"user", "password", "password-file", "alias", "pdf"});
+    if (a.positional.size() != 2)
+        throw BatchUsageError("report idcard trazi folder instalacije i ID osobe.");
+    const auto pdf = a.one("pdf");
+    if (!pdf)
+        throw BatchUsageError("report idcard trazi --pdf FAJL.");
+    reports::ReportRunOptions o = reports::idCardRun(number(a.positional[1], "ID osobe"), reports::ReportMode::Pdf);
+    o.outputFile = QString::fromStdString(*pdf);
+    // No row: no such person.
+    return runStored(a, o, true);
 }
 
 
@@ -462,7 +490,7 @@ int runReportCommand(int argc, char** argv)
     QGuiApplication app(argc, argv);
     try {
         if (argc < 3)
-            throw BatchUsageError("report trazi import, export, run, state ili turnover.");
+            throw BatchUsageError("report trazi import, export, run, idcard, state ili turnover.");
         const std::string sub = argv[2];
         const ReportArgs a = parseArgs(argc, argv, 3);
         if (sub == "import")
@@ -471,6 +499,8 @@ int runReportCommand(int argc, char** argv)
             return cmdExport(a);
         if (sub == "run")
             return cmdRun(a);
+        if (sub == "idcard")
+            return cmdIdCard(a);
         if (sub == "state")
             return cmdState(a);
         if (sub == "turnover")

@@ -22,6 +22,13 @@ inline constexpr const char* kAdminRole = "OS_ADMIN";
 // User DDL takes no parameters, so only such names go into it.
 bool validAccount(std::string_view account);
 
+// Whose rights rows apply to a person's session: the group's when the person
+// takes them (PRAVA_GRUPE 1 with a group), else the person's own.
+constexpr int rightsSubject(int zapid, int groupId, int groupRights)
+{
+    return groupRights == 1 && groupId != -1 && groupId != 0 ? groupId : zapid;
+}
+
 Credentials personCredentials(const std::string& account, const std::string& sysPassword,
                               const std::string& installationSecret);
 

@@ -3,6 +3,9 @@
 #include <QRandomGenerator>
 #include <QString>
 
+#include <vector>
+
+#include "fb/sqllex.h"
 #include "fb/statement.h"
 #include "login/accounts.h"
 #include "platform/secrets.h"
@@ -23,6 +26,27 @@ void requireAccount(const PersonRow& p)
 }
 
 }  // namespace
+
+std::string serverLogin(PersonRow& p, const std::string& accountPrefix)
+{
+    // The login name the person types; the account is the installation's
+    // prefix + that name.
+    std::string loginName = p.account;
+    if (accountPrefix.empty() || p.account.empty() || p.account == "SYSDBA")
+        return loginName;
+    if (p.account.rfind(accountPrefix, 0) == 0) {
+        loginName = p.account.substr(accountPrefix.size());
+    } else {
+        try {
+            p.account = accountFor(accountPrefix, loginName);
+        } catch (const std::exception&) {
+            throw AccessRefused("Neispravno korisnicko ime: " + loginName);
+        }
+    }
+    if (loginName.empty() || loginName.size() > 8)
+        throw AccessRefused("Korisnicko ime za prijavu ima od 1 do 8 znakova: " + loginName);
+    return loginName;
+}
 
 PersonRow personRow(fb::Attachment& config, int zapid)
 {
@@ -45,22 +69,7 @@ void enableAccess(fb::Attachment& config, bool server, int zapid, int module, co
                   const std::string& accountPrefix)
 {
     PersonRow p = personRow(config, zapid);
-    // The login name the person types; on a server the account is the
-    // installation's prefix + that name.
-    std::string loginName = p.account;
-    if (server && !accountPrefix.empty() && !p.account.empty() && p.account != "SYSDBA") {
-        if (p.account.rfind(accountPrefix, 0) == 0) {
-            loginName = p.account.substr(accountPrefix.size());
-        } else {
-            try {
-                p.account = accountFor(accountPrefix, loginName);
-            } catch (const std::exception&) {
-                throw AccessRefused("Neispravno korisnicko ime: " + loginName);
-            }
-        }
-        if (loginName.empty() || loginName.size() > 8)
-            throw AccessRefused("Korisnicko ime za prijavu ima od 1 do 8 znakova: " + loginName);
-    }
+    const std::string loginName = server ? serverLogin(p, accountPrefix) : p.account;
     if (p.account == "NO_TRIGG" || p.account == "WEBCOMM")
         throw AccessRefused("Grupi/Korisniku: " + p.name + " nije dozvoljeno koriscenje ni jednog modula!");
     if (p.account.empty())
@@ -137,6 +146,93 @@ void resetPassword(fb::Attachment& config, bool server, int zapid, int module, c
         createAccount(config, p.account, password, zapid);
     }
     tr.commit();
+}
+
+AccountOpened openServerAccount(fb::Attachment& config, int zapid, const std::string& initialPassword,
+                                const std::string& accountPrefix)
+{
+    PersonRow p = personRow(config, zapid);
+    if (p.account.empty())
+        throw AccessRefused("Korisnicko ime mora biti uneto!");
+    serverLogin(p, accountPrefix);
+    requireAccount(p);
+    if (p.account == "SYSDBA" || p.account == "NO_TRIGG" || p.account == "WEBCOMM")
+        throw AccessRefused("Nalog " + p.account + " nije nalog osobe!");
+    if (accountExists(config, p.account)) {
+        // Whatever holds the name is left as it is: the person's own account
+        // keeps the person's password, anybody else's is never taken over.
+        if (accountPerson(config, p.account) != zapid)
+            throw AccessRefused("Korisnicko ime : " + p.account + " vec pripada drugom korisniku!");
+        return AccountOpened::Existing;
+    }
+    if (initialPassword.empty())
+        throw AccessRefused("Instalacija nema pocetnu lozinku novih korisnika.");
+    createAccount(config, p.account, initialPassword, zapid);
+    auto tr = config.start(fb::TxMode::Write);
+    fb::Statement(tr, "UPDATE ZAPOSLENI SET KORISNIK = :K WHERE ZAPID = :Z")
+        .set("K", p.account)
+        .set("Z", std::int64_t{zapid})
+        .execute();
+    tr.commit();
+    return AccountOpened::Created;
+}
+
+int updateSystemRights(fb::Attachment& config, fb::Attachment& work, bool server, int module,
+                       const std::string& accountPrefix)
+{
+    struct Account {
+        std::string name;
+        int zapid = 0;
+        int subject = 0;
+    };
+    std::vector<Account> accounts;
+    {
+        auto tr = config.start(fb::TxMode::Read);
+        fb::Statement st(tr, "SELECT Z.ZAPID, Z.KORISNIK, Z.GRUPAID, Z.PRAVA_GRUPE FROM ZAPOSLENI Z "
+                             "JOIN ZAPMODUL M ON M.ZAPID = Z.ZAPID AND M.MODULID = :M "
+                             "WHERE Z.GRUPA = 0 AND Z.KORISNIK IS NOT NULL");
+        st.set("M", std::int64_t{module});
+        st.open();
+        while (st.fetch()) {
+            PersonRow p;
+            p.zapid = static_cast<int>(st.getInt("ZAPID").value_or(0));
+            p.account = QString::fromStdString(trimmed(st.getText("KORISNIK"))).toUpper().toStdString();
+            try {
+                if (server)
+                    serverLogin(p, accountPrefix);
+            } catch (const AccessRefused&) {
+                continue;  // a name that is no account has nothing to grant
+            }
+            if (p.account == "SYSDBA" || !validAccount(p.account))
+                continue;
+            accounts.push_back({p.account, p.zapid,
+                                rightsSubject(p.zapid, static_cast<int>(st.getInt("GRUPAID").value_or(-1)),
+                                              static_cast<int>(st.getInt("PRAVA_GRUPE").value_or(0)))});
+        }
+    }
+    {
+        auto tr = work.start(fb::TxMode::Write);
+        fb::Statement ins(tr, "UPDATE OR INSERT INTO NALOZI (KORISNIK, ZAPID, SUBJEKAT) VALUES (:K, :Z, :S) "
+                              "MATCHING (KORISNIK)");
+        for (const auto& a : accounts)
+            ins.set("K", a.name).set("Z", std::int64_t{a.zapid}).set("S", std::int64_t{a.subject}).execute();
+        fb::Statement(tr, "EXECUTE PROCEDURE OTVORINALOGENABAZI").execute();
+        tr.commit();
+    }
+    if (server) {
+        // The configuration database is where a person's login starts.
+        for (const auto& a : accounts) {
+            auto tr = config.start(fb::TxMode::Read);
+            const auto held = fb::selectValue(tr, "SELECT COUNT(*) FROM RDB$USER_PRIVILEGES WHERE RDB$USER = :U "
+                                                  "AND RDB$RELATION_NAME = 'SVA_PRAVA' AND RDB$PRIVILEGE = 'M' "
+                                                  "AND RDB$USER_TYPE = 8",
+                                              {{"U", a.name}});
+            tr.commit();
+            if (!held || fb::toInt(*held).value_or(0) == 0)
+                config.executeImmediate("GRANT SVA_PRAVA TO USER " + fb::quoteIdentifier(a.name), fb::TxMode::Write);
+        }
+    }
+    return static_cast<int>(accounts.size());
 }
 
 std::string newSignature(fb::Transaction& config, int tries)

@@ -3,6 +3,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "db/serveraccount.h"
 #include "fb/attachment.h"
 #include "fb/transaction.h"
 
@@ -25,6 +26,14 @@ struct PersonRow {
 
 // Throws AccessRefused when there is no such row.
 PersonRow personRow(fb::Attachment& config, int zapid);
+
+// On a server installation: the account of the row becomes the
+// installation's `accountPrefix` + the login name (a KORISNIK typed without
+// the prefix is the login name); returns the login name. Throws
+// AccessRefused for a name that cannot be a login.
+std::string serverLogin(PersonRow& p, const std::string& accountPrefix);
+
+using db::rightsSubject;
 
 // The attachments below must be allowed to manage the server's users on a
 // server installation: SYSDBA, or an administrator attached with the role
@@ -49,6 +58,25 @@ std::string disableAccess(fb::Attachment& config, bool server, int zapid, int mo
 // person must change it at the next login) and, on a server, given to the
 // account, which is enabled again.
 void resetPassword(fb::Attachment& config, bool server, int zapid, int module, const std::string& password);
+
+enum class AccountOpened { Created, Existing };
+
+// A server installation's OpenServerAccount: the person's account is created
+// with the installation's initial password and the person's id in its tags
+// when the server has no account of that name; the person's own existing
+// account is left as it is (its password is the person's). A name that
+// belongs to another person, or to no person of this installation, throws
+// AccessRefused, as does a row without a valid account name.
+AccountOpened openServerAccount(fb::Attachment& config, int zapid, const std::string& initialPassword,
+                                const std::string& accountPrefix = {});
+
+// UpdateSystemRights: the server's rules learn the accounts of the persons
+// who may use the program `module` and whose rights rows apply to them
+// (NALOZI of `work`), and those accounts get the persons' role on `work`
+// (OTVORINALOGENABAZI) and, on a server, on `config`. Returns how many
+// accounts there are. Throws on a failed statement or grant.
+int updateSystemRights(fb::Attachment& config, fb::Attachment& work, bool server, int module,
+                       const std::string& accountPrefix = {});
 
 // A new electronic signature: twelve digits from the system's secure random
 // source that no person has yet; empty when each of `tries` met a used one.

@@ -3,12 +3,14 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QHBoxLayout>
 #include <QMenu>
 #include <QPushButton>
 
 #include "base/failure.h"
 #include "base/interaction.h"
+#include "base/progress.h"
 #include "db/datasetsql.h"
 #include "db/dbcontext.h"
 #include "db/dbfunctions.h"
@@ -150,6 +152,19 @@ TfrmZap::TfrmZap(QWidget* owner, forms::TCaller* caller) : TpraTabela(owner, cal
     connect(btnLozinka, &QAction::triggered, this, &TfrmZap::izmenaLozinke);
     mnuElPotpis = add("mnuElPotpis", QStringLiteral("Generisi elektronski potpis"));
     connect(mnuElPotpis, &QAction::triggered, this, &TfrmZap::generisiPotpis);
+    mnuAkcijeMenu->addSeparator();
+    mnuSistemskaPrava = add("mnuSistemskaPrava", QStringLiteral("Ažuriranje sistemskih prava"));
+    connect(mnuSistemskaPrava, &QAction::triggered, this, &TfrmZap::azurirajSistemskaPrava);
+    mnuOtvoriNaloge = add("mnuOtvoriNaloge", QStringLiteral("Otvori naloge na bazi"));
+    connect(mnuOtvoriNaloge, &QAction::triggered, this, &TfrmZap::otvoriNaloge);
+    {
+        // Both need right 7; accounts exist only on a server.
+        db::DbContext* cx = forms::formContext();
+        const bool allowed = cx && db::hasRight(*cx, 7, 'V');
+        mnuSistemskaPrava->setVisible(allowed);
+        mnuOtvoriNaloge->setVisible(allowed && cx->db.config().connected() &&
+                                    login::onServer(cx->db.config().database()));
+    }
     resize(900, 560);
 }
 
@@ -371,6 +386,81 @@ void TfrmZap::generisiPotpis()
         return;
     }
     rereadRow();
+}
+
+bool TfrmZap::updateSystemRights()
+{
+    db::DbContext& cx = context();
+    try {
+        auto manager = userManager(cx);
+        login::updateSystemRights(manager, cx.db.work().attachment(), login::onServer(cx.db.config().database()),
+                                  module_, cx.login.accountPrefix);
+    } catch (const std::exception& e) {
+        qWarning("updating the system rights: %s", e.what());
+        Interaction::current().message(MessageKind::Error, QStringLiteral("Azuriranje sistemskih prava nije uspelo!\r\n") +
+                                                               QString::fromUtf8(e.what()));
+        return false;
+    }
+    systemRightsUpdated_ = true;
+    return true;
+}
+
+void TfrmZap::azurirajSistemskaPrava()
+{
+    if (!db::checkRight(context(), 7, 'V') ||
+        !Interaction::current().confirm(QStringLiteral("Zelite li da azurirate sistemska prava?")))
+        return;
+    updateSystemRights();
+}
+
+void TfrmZap::otvoriNaloge()
+{
+    db::DbContext& cx = context();
+    if (!db::checkRight(cx, 7, 'V') || !qryTabela || !qryTabela->isActive())
+        return;
+    if (!systemRightsUpdated_ &&
+        Interaction::current().confirm(QStringLiteral("Zelite li da prvo azurirate sistemska prava?")))
+        updateSystemRights();
+    if (!systemRightsUpdated_)
+        return;
+    qryTabela->fetchAll();
+    const int count = qryTabela->rowCount();
+    QStringList failed;
+    {
+        base::ProgressGuard guard;
+        base::showProgress(QStringLiteral("Otvaranje naloga na bazi je u toku..."), QString(), true, true, 0, count, 1);
+        const db::Field& zapid = qryTabela->fieldByName(QStringLiteral("ZAPID"));
+        const db::Field& grupa = qryTabela->fieldByName(QStringLiteral("GRUPA"));
+        const db::Field& korisnik = qryTabela->fieldByName(QStringLiteral("KORISNIK"));
+        const db::Field& naziv = qryTabela->fieldByName(QStringLiteral("NAZIV"));
+        const std::string initial = initialPassword();
+        auto manager = userManager(cx);
+        for (int r = 0; r < count; ++r) {
+            QCoreApplication::processEvents();
+            if (base::progressStopped())
+                break;
+            const QString account = qryTabela->text(r, korisnik.index()).trimmed();
+            const QString name = qryTabela->text(r, naziv.index()).trimmed();
+            base::stepProgress(QStringLiteral("Korisnik: ") + account + QStringLiteral(" (") + name + QStringLiteral(")"));
+            const int id = static_cast<int>(fb::toInt(qryTabela->value(r, zapid.index())).value_or(0));
+            const int kind = static_cast<int>(fb::toInt(qryTabela->value(r, grupa.index())).value_or(0));
+            if (id == 0 || (kind != 0 && kind != 2))
+                continue;
+            try {
+                login::openServerAccount(manager, id, initial, cx.login.accountPrefix);
+            } catch (const std::exception& e) {
+                qWarning("opening a server account: %s", e.what());
+                failed << QStringLiteral("Nije uspelo otvaranje naloga u bazi za korisnika : [%1] - %2\n\r"
+                                         "sa korisnickim imenom: %3 (%4)")
+                              .arg(id)
+                              .arg(name, account, QString::fromUtf8(e.what()));
+            }
+        }
+    }
+    // One box for all: a failed account never stops the others.
+    if (!failed.isEmpty())
+        Interaction::current().message(MessageKind::Error, failed.join(QStringLiteral("\r\n")));
+    OpenData();
 }
 
 }  // namespace os::people

@@ -40,6 +40,8 @@ public:
     QAction* btnPrava = nullptr;
     QAction* btnLozinka = nullptr;
     QAction* mnuElPotpis = nullptr;
+    QAction* mnuSistemskaPrava = nullptr;
+    QAction* mnuOtvoriNaloge = nullptr;
 
     // The commands, for the current row.
     void omoguci();
@@ -47,6 +49,9 @@ public:
     void prava(bool pressed);
     void izmenaLozinke();
     void generisiPotpis();
+    void azurirajSistemskaPrava();
+    void otvoriNaloge();
+    bool systemRightsUpdated() const { return systemRightsUpdated_; }
     TPravaForm* rightsWindow() const { return rights_; }
 
 private:
@@ -54,8 +59,11 @@ private:
     QString currentName() const;
     void rereadRow();
     void rowChanged();
+    // UpdateSystemRights; success sets the flag.
+    bool updateSystemRights();
 
     int module_ = 2;
+    bool systemRightsUpdated_ = false;
     QPointer<TPravaForm> rights_;
 };
 

@@ -56,9 +56,8 @@ std::vector<Account> readAccounts(fb::Attachment& config)
         Account a;
         a.name = upper(QString::fromStdString(st.getText("KORISNIK").value_or("")).trimmed().toStdString());
         a.zapid = static_cast<int>(st.getInt("ZAPID").value_or(0));
-        const auto group = st.getInt("GRUPAID").value_or(-1);
-        a.subject =
-            st.getInt("PRAVA_GRUPE").value_or(0) == 1 && group != -1 && group != 0 ? static_cast<int>(group) : a.zapid;
+        a.subject = db::rightsSubject(a.zapid, static_cast<int>(st.getInt("GRUPAID").value_or(-1)),
+                                      static_cast<int>(st.getInt("PRAVA_GRUPE").value_or(0)));
         if (!a.name.empty())
             accounts.push_back(a);
     }

@@ -196,6 +196,9 @@ TEST_F(OsAdminReport, BadCommandLinesAndLogins)
         {"report import " + quote(dir) + " " + quote(bad), kAdmin, 1, "red 2: zapis pre @@COMPTYPE"},
         {"report export " + quote(dir) + " 4242", kAdmin, 1, "Izvestaj 4242 ne postoji."},
         {"report frobnicate " + quote(dir), kAdmin, 2, "Nepoznata komanda report frobnicate."},
+        {"report idcard " + quote(dir) + " 1", kAdmin, 2, "report idcard trazi --pdf FAJL."},
+        {"report idcard " + quote(dir) + " Ana --pdf " + quote(pdf), kAdmin, 2, "ID osobe nije ceo broj: Ana"},
+        {"report idcard " + quote(dir) + " 29999 --pdf " + quote(pdf), kAdmin, 1, "nema stranica"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.args);
@@ -203,6 +206,26 @@ TEST_F(OsAdminReport, BadCommandLinesAndLogins)
         EXPECT_EQ(r.status, c.status) << r.output;
         EXPECT_NE(r.output.find(c.output), std::string::npos) << r.output;
     }
+}
+
+// The ID card of a person, with the code a scanner reads back.
+TEST_F(OsAdminReport, PrintsAPersonsIdCard)
+{
+    {
+        auto inst = admin::Installation::open(dir);
+        inst.attachConfig().executeImmediate(
+            "UPDATE OR INSERT INTO ZAPOSLENI (ZAPID, NAZIV, ORGJED, EL_POTPIS, GRUPA, AKTIVAN) "
+            "VALUES (7001, 'Mira Miric', 'OJ3', '309917462210', 0, 1) MATCHING (ZAPID)",
+            fb::TxMode::Write);
+    }
+    const std::string pdf = tmp->file("card.pdf");
+    CmdResult r = osAdmin("report idcard " + quote(dir) + " 7001 --pdf " + quote(pdf));
+    ASSERT_EQ(r.status, 0) << r.output;
+    EXPECT_NE(pdfText(pdf).find("Mira Miric"), std::string::npos) << pdfText(pdf);
+    const std::string png = tmp->file("card");
+    ASSERT_EQ(test::run("pdftoppm -png -r 300 -singlefile " + quote(pdf) + " " + quote(png)).status, 0);
+    r = test::run("zbarimg --raw -q " + quote(png + ".png"));
+    EXPECT_EQ(r.output, "309917462210\n");
 }
 
 // An upgrade puts the shipped definitions back over changed ones.

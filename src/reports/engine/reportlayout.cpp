@@ -809,6 +809,9 @@ void ReportLayout::renderControl(Control& c, std::vector<PageItem>& out, double&
         item.kind = PageItem::Kind::Barcode;
         if (d.cls == ControlClass::DBBarCode && !c.staticCode) {
             const QString data = c.field && c.field->dataset().currentRow() >= 0 ? c.field->asString() : QString();
+            // A row without a code prints no picture, not an error text.
+            if (data.trimmed().isEmpty())
+                break;
             item.barcode = std::make_shared<BarcodeMatrix>(encodeBarcode(d.barcode.type, data));
         } else {
             item.barcode = c.staticCode;
