@@ -41,12 +41,13 @@ PersonRow personRow(fb::Attachment& config, int zapid)
     return p;
 }
 
-void enableAccess(fb::Attachment& config, bool server, int zapid, int module, const std::string& initialPassword,
-                  const std::string& accountPrefix)
+namespace {
+
+// On a server the account is the installation's prefix + the login name the
+// person types; a KORISNIK that carries the prefix already is the account.
+// Gives the login name; p.account becomes the account.
+std::string serverAccountOf(PersonRow& p, bool server, const std::string& accountPrefix)
 {
-    PersonRow p = personRow(config, zapid);
-    // The login name the person types; on a server the account is the
-    // installation's prefix + that name.
     std::string loginName = p.account;
     if (server && !accountPrefix.empty() && !p.account.empty() && p.account != "SYSDBA") {
         if (p.account.rfind(accountPrefix, 0) == 0) {
@@ -61,6 +62,31 @@ void enableAccess(fb::Attachment& config, bool server, int zapid, int module, co
         if (loginName.empty() || loginName.size() > 8)
             throw AccessRefused("Korisnicko ime za prijavu ima od 1 do 8 znakova: " + loginName);
     }
+    return loginName;
+}
+
+void requireOwnAccount(fb::Attachment& config, const PersonRow& p)
+{
+    requireAccount(p);
+    if (const auto owner = accountPerson(config, p.account); owner && *owner != p.zapid)
+        throw AccessRefused("Korisnicko ime : " + p.account + " vec pripada drugom korisniku!");
+}
+
+void storeAccountName(fb::Transaction& tr, const PersonRow& p)
+{
+    fb::Statement(tr, "UPDATE ZAPOSLENI SET KORISNIK = :K WHERE ZAPID = :Z")
+        .set("K", p.account)
+        .set("Z", std::int64_t{p.zapid})
+        .execute();
+}
+
+}  // namespace
+
+void enableAccess(fb::Attachment& config, bool server, int zapid, int module, const std::string& initialPassword,
+                  const std::string& accountPrefix)
+{
+    PersonRow p = personRow(config, zapid);
+    const std::string loginName = serverAccountOf(p, server, accountPrefix);
     if (p.account == "NO_TRIGG" || p.account == "WEBCOMM")
         throw AccessRefused("Grupi/Korisniku: " + p.name + " nije dozvoljeno koriscenje ni jednog modula!");
     if (p.account.empty())
@@ -68,17 +94,12 @@ void enableAccess(fb::Attachment& config, bool server, int zapid, int module, co
     if (initialPassword.empty())
         throw AccessRefused("Instalacija nema pocetnu lozinku novih korisnika.");
     if (server) {
-        requireAccount(p);
         // Someone else's account is never given to this person.
-        if (const auto owner = accountPerson(config, p.account); owner && *owner != zapid)
-            throw AccessRefused("Korisnicko ime : " + p.account + " vec pripada drugom korisniku!");
+        requireOwnAccount(config, p);
         createAccount(config, p.account, initialPassword, zapid);
     }
     auto tr = config.start(fb::TxMode::Write);
-    fb::Statement(tr, "UPDATE ZAPOSLENI SET KORISNIK = :K WHERE ZAPID = :Z")
-        .set("K", p.account)
-        .set("Z", std::int64_t{zapid})
-        .execute();
+    storeAccountName(tr, p);
     fb::Statement(tr, "UPDATE OR INSERT INTO ZAPMODUL (MODULID, ZAPID, USERNAME, LOZINKA) "
                       "VALUES (:M, :Z, :U, :L) MATCHING (MODULID, ZAPID)")
         .set("M", std::int64_t{module})
@@ -87,6 +108,30 @@ void enableAccess(fb::Attachment& config, bool server, int zapid, int module, co
         .set("L", platform::hashPassword(initialPassword))
         .execute();
     tr.commit();
+}
+
+std::string openServerAccount(fb::Attachment& config, bool server, int zapid, const std::string& initialPassword,
+                              const std::string& accountPrefix)
+{
+    if (!server)
+        return {};
+    PersonRow p = personRow(config, zapid);
+    if (p.account.empty())
+        throw AccessRefused("Korisnicko ime mora biti uneto!");
+    serverAccountOf(p, server, accountPrefix);
+    if (p.account == "SYSDBA" || p.account == "NO_TRIGG" || p.account == "WEBCOMM")
+        throw AccessRefused("Grupi/Korisniku: " + p.name + " nije dozvoljeno koriscenje ni jednog modula!");
+    requireOwnAccount(config, p);
+    // The person's own account keeps the password the person chose.
+    if (!accountExists(config, p.account)) {
+        if (initialPassword.empty())
+            throw AccessRefused("Instalacija nema pocetnu lozinku novih korisnika.");
+        createAccount(config, p.account, initialPassword, zapid);
+    }
+    auto tr = config.start(fb::TxMode::Write);
+    storeAccountName(tr, p);
+    tr.commit();
+    return p.account;
 }
 
 std::string disableAccess(fb::Attachment& config, bool server, int zapid, int module)

@@ -4,6 +4,7 @@
 
 #include "forms/pratabela.h"
 #include "people/pravaform.h"
+#include "people/zapedit.h"
 
 class QCheckBox;
 class QComboBox;
@@ -47,6 +48,10 @@ public:
     void prava(bool pressed);
     void izmenaLozinke();
     void generisiPotpis();
+    // "Detalji": one edit window, kept while the list lives; "Novi": a window for one new row.
+    void detalji();
+    void novi();
+    TfrmZapEdit* editWindow() const { return edit_; }
     TPravaForm* rightsWindow() const { return rights_; }
 
 private:
@@ -57,6 +62,7 @@ private:
 
     int module_ = 2;
     QPointer<TPravaForm> rights_;
+    QPointer<TfrmZapEdit> edit_;
 };
 
 }  // namespace os::people
