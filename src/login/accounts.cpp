@@ -79,8 +79,8 @@ void setAccountPassword(fb::Attachment& att, const std::string& account, const s
 
 void setAccountPerson(fb::Attachment& att, const std::string& account, int zapid)
 {
-    att.executeImmediate("ALTER USER " + fb::quoteIdentifier(checked(account)) + " TAGS (ZAPID = " +
-                             literal(std::to_string(zapid)) + ") USING PLUGIN Srp",
+    att.executeImmediate("ALTER USER " + fb::quoteIdentifier(checked(account)) + " USING PLUGIN Srp TAGS (ZAPID = " +
+                             literal(std::to_string(zapid)) + ")",
                          fb::TxMode::Write);
 }
 

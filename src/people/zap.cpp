@@ -289,7 +289,7 @@ void TfrmZap::detalji()
         return;
     if (!edit_) {
         edit_ = new TfrmZapEdit(this, new forms::TCaller(this, btnDetail, qryTabela, dbgTabela, btnRefresh, 1));
-        edit_->ShowRecord(QStringLiteral("ZAPID"), {}, sortIndex(), SortFields);
+        edit_->ShowRecord(QString::fromLatin1(TfrmZapEdit::kKeySpec), {}, sortIndex(), SortFields);
     } else {
         edit_->show();
         edit_->raise();
@@ -302,7 +302,7 @@ void TfrmZap::novi()
         return;
     TfrmZapEdit window(this, new forms::TCaller(this, btnNew, qryTabela, dbgTabela, btnRefresh, 1));
     window.NewPerson = true;
-    window.ShowNewRecord(QStringLiteral("ZAPID"), SortFields, sortIndex());
+    window.ShowNewRecord(QString::fromLatin1(TfrmZapEdit::kKeySpec), SortFields, sortIndex());
 }
 
 }  // namespace os::people

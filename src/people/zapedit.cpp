@@ -446,7 +446,10 @@ TfrmZapEdit::TfrmZapEdit(QWidget* owner, forms::TCaller* caller) : TpraEdit(owne
         resize(560, 480);
         return;
     }
-    qryDetalj->setSelectSql(QStringLiteral("SELECT * FROM ZAPOSLENI\nWHERE ZAPID = :ZAPID"));
+    // The key parameter is not named after the field: a re-read after a post
+    // (a new row, a new id) must find the row by its own ZAPID.
+    qryDetalj->setSelectSql(QStringLiteral("SELECT * FROM ZAPOSLENI\nWHERE ZAPID = :ZID"));
+    qryDetalj->setRefreshSql(QStringLiteral("SELECT * FROM ZAPOSLENI\nWHERE ZAPID = :ZAPID"));
     qryDetalj->setUpdateTable(QStringLiteral("ZAPOSLENI"));
     qryDetalj->setKeyFields(QStringLiteral("ZAPID"));
     qryDetalj->hooks.onNewRecord += [this](db::Dataset& ds) {

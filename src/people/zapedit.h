@@ -71,6 +71,9 @@ public:
     explicit TfrmZapEdit(QWidget* owner = nullptr, forms::TCaller* caller = nullptr);
     ~TfrmZapEdit() override;
 
+    // How a caller names the person to show: the parameter ZID from ZAPID.
+    static constexpr const char* kKeySpec = "ZID&ZAPID";
+
     // ---- State ----
     int Module = 2;
     bool SystemRightsUpdated = false;

@@ -123,6 +123,9 @@ TEST_F(PersonEditTest, AccountNameChecksBeforeSaving)
             EXPECT_TRUE(field(*w, "KORISNIK").isNull());  // cleared for a new try
             w->CancelChanges();
         }
+        if (saved && c.existing < 0) {
+            EXPECT_EQ(field(*w, "NAZIV").asString(), QStringLiteral("Pera Peric"));  // the new person stays shown
+        }
         if (c.existing < 0) {
             EXPECT_EQ(configValue("SELECT COUNT(*) FROM ZAPOSLENI WHERE ZAPID = " + std::to_string(id)),
                       c.refusal ? "0" : "1");
