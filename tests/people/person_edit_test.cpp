@@ -246,6 +246,42 @@ TEST_F(PersonEditTest, AccessFollowsOwnOrGroupRights)
     }
 }
 
+TEST_F(PersonEditTest, TakingGroupRightsWarnsOfOtherPrograms)
+{
+    config("INSERT INTO ZAPOSLENI (ZAPID, NAZIV, GRUPA, AKTIVAN) VALUES (110, 'Knjigovodje', 1, 1)");
+    person(100, "Ana Anic", "ANA");
+    config("INSERT INTO ZAPMODUL (MODULID, ZAPID, USERNAME, LOZINKA) VALUES (1, 100, 'ANA', 'x')");
+    TfrmZapEdit* w = editOn(100);
+    ASSERT_NE(w, nullptr);
+    w->qryDetalj->edit();
+    field(*w, "GRUPAID").setInteger(110);
+    field(*w, "PRAVA_GRUPE").setInteger(1);
+    ASSERT_TRUE(w->SaveChanges(true)) << qPrintable(user.all());
+    EXPECT_TRUE(user.saw(base::MessageKind::Warning,
+                         QStringLiteral("Korisnik uzima prava od grupe a ima prava pristupa i drugim programskim "
+                                        "modulima!\r\nOBAVEZNO proverite njegova prava u svim modulima koje moze da "
+                                        "koristi.")))
+        << qPrintable(user.all());
+    EXPECT_EQ(configValue("SELECT GRUPAID || '/' || PRAVA_GRUPE FROM ZAPOSLENI WHERE ZAPID = 100"), "110/1");
+}
+
+TEST_F(PersonEditTest, DefaultsWindowFollowsTheToggle)
+{
+    person(100, "Ana Anic", "ANA");
+    config("INSERT INTO ZAPMODUL (MODULID, ZAPID, USERNAME, LOZINKA) VALUES (2, 100, 'ANA', 'x')");
+    exec("INSERT INTO ZAPDEF (ZAPID, MODULID, OBJID, PODOBJID, VREDNOST) VALUES (100, 2, 6, -1, 1)");
+    TfrmZapEdit* w = editOn(100);
+    ASSERT_NE(w, nullptr);
+    EXPECT_FALSE(w->btnDefault->isHidden());
+    w->podrazumevano(true);
+    ASSERT_NE(w->defaultsWindow(), nullptr);
+    EXPECT_EQ(w->defaultsWindow()->windowTitle(),
+              QStringLiteral("Podrazumevajuce vrednosti za korisnika: [100] - Ana Anic"));
+    EXPECT_EQ(w->defaultsWindow()->qryTabela->rowCount(), 1);
+    w->podrazumevano(false);
+    EXPECT_EQ(w->defaultsWindow(), nullptr);
+}
+
 TEST_F(PersonEditTest, RemovingAPersonWhoUsesAnotherProgram)
 {
     struct Case {
