@@ -11,6 +11,7 @@
 #include "admin/standardreports.h"
 #include "admin/schemaapplier.h"
 #include "login/accounts.h"
+#include "login/personaccess.h"
 #include "platform/folderaccess.h"
 #include "platform/settingsworkstation.h"
 #include "platform/sysutil.h"
@@ -112,6 +113,16 @@ std::vector<std::string> administrators(fb::Attachment& config)
     while (st.fetch())
         out.push_back(st.getText("U").value_or(""));
     return out;
+}
+
+// An administrator on a working database: the administrators' role and the
+// persons' role with the right to give it, so that a person given access in
+// the client works there at once.
+void grantAdministratorOn(fb::Attachment& work, const std::string& account)
+{
+    const std::string user = " TO USER " + fb::quoteIdentifier(account);
+    work.executeImmediate(std::string("GRANT ") + kAdminRoleName + user, fb::TxMode::Write);
+    work.executeImmediate(std::string("GRANT ") + kPersonRoleName + user + " WITH ADMIN OPTION", fb::TxMode::Write);
 }
 
 // Persons' accounts of different installations on one server never meet.
@@ -438,8 +449,7 @@ AliasInfo Installation::addCompany(const std::string& company, int year,
                 work.executeImmediate("GRANT SVA_PRAVA TO USER " + fb::quoteIdentifier(a), fb::TxMode::Write);
         for (const auto& a : administrators(config))
             if (validAccount(a))
-                work.executeImmediate(std::string("GRANT ") + kAdminRoleName + " TO USER " + fb::quoteIdentifier(a),
-                                      fb::TxMode::Write);
+                grantAdministratorOn(work, a);
         syncAccounts();
         undo.armed = false;
         return alias;
@@ -517,10 +527,12 @@ void Installation::makeAdministrator(int zapid)
         throw AdminError("Osoba " + std::to_string(zapid) + " nema nalog na serveru.");
     if (account == "SYSDBA")
         return;
-    const std::string grant = std::string("GRANT ") + kAdminRoleName + " TO USER " + fb::quoteIdentifier(account);
-    attachConfig().executeImmediate(grant, fb::TxMode::Write);
-    for (const auto& alias : aliases())
-        attachWork(alias).executeImmediate(grant, fb::TxMode::Write);
+    attachConfig().executeImmediate(std::string("GRANT ") + kAdminRoleName + " TO USER " + fb::quoteIdentifier(account),
+                                    fb::TxMode::Write);
+    for (const auto& alias : aliases()) {
+        auto work = attachWork(alias);
+        grantAdministratorOn(work, account);
+    }
     if (!embedded()) {
         // Managing persons' accounts needs both: the server's admin role and,
         // on the database the administrator attaches to for it (the
@@ -550,8 +562,8 @@ void Installation::syncAccounts() const
             a.name = upper(QString::fromStdString(st.getText("KORISNIK").value_or("")).trimmed().toStdString());
             a.zapid = static_cast<int>(st.getInt("ZAPID").value_or(0));
             const auto group = st.getInt("GRUPAID").value_or(-1);
-            a.subject = st.getInt("PRAVA_GRUPE").value_or(0) == 1 && group != -1 && group != 0 ? static_cast<int>(group)
-                                                                                             : a.zapid;
+            a.subject = login::rightsSubject(a.zapid, static_cast<int>(group),
+                                             static_cast<int>(st.getInt("PRAVA_GRUPE").value_or(0)));
             if (!a.name.empty())
                 accounts.push_back(a);
         }
@@ -777,6 +789,14 @@ void Installation::upgrade(const std::function<void(const std::string&)>& log)
     }
     if (!embedded() && accountPrefix_.empty())
         moveToOwnAccounts(log);
+    // Administrators made before they could give the persons' role.
+    const auto admins = administrators(config);
+    for (const auto& alias : aliases()) {
+        auto work = attachWork(alias);
+        for (const auto& a : admins)
+            if (validAccount(a) && a != "SYSDBA")
+                grantAdministratorOn(work, a);
+    }
     syncAccounts();
 }
 

@@ -3,6 +3,13 @@
 #include <QRandomGenerator>
 #include <QString>
 
+#include <functional>
+#include <utility>
+#include <vector>
+
+#include "db/serveraccount.h"
+#include "fb/error.h"
+#include "fb/sqllex.h"
 #include "fb/statement.h"
 #include "login/accounts.h"
 #include "platform/secrets.h"
@@ -27,7 +34,7 @@ void requireAccount(const PersonRow& p)
 PersonRow personRow(fb::Attachment& config, int zapid)
 {
     auto tr = config.start(fb::TxMode::Read);
-    fb::Statement st(tr, "SELECT ZAPID, NAZIV, KORISNIK, GRUPA, PRAVA_GRUPE FROM ZAPOSLENI WHERE ZAPID = :Z");
+    fb::Statement st(tr, "SELECT ZAPID, NAZIV, KORISNIK, GRUPA, GRUPAID, PRAVA_GRUPE FROM ZAPOSLENI WHERE ZAPID = :Z");
     st.set("Z", std::int64_t{zapid});
     st.open();
     if (!st.fetch())
@@ -38,7 +45,13 @@ PersonRow personRow(fb::Attachment& config, int zapid)
     p.account = QString::fromStdString(trimmed(st.getText("KORISNIK"))).toUpper().toStdString();
     p.group = static_cast<int>(st.getInt("GRUPA").value_or(0));
     p.groupRights = static_cast<int>(st.getInt("PRAVA_GRUPE").value_or(0));
+    p.groupId = static_cast<int>(st.getInt("GRUPAID").value_or(-1));
     return p;
+}
+
+int rightsSubject(int zapid, int groupId, int groupRights)
+{
+    return groupRights == 1 && groupId != -1 && groupId != 0 ? groupId : zapid;
 }
 
 namespace {
@@ -196,6 +209,94 @@ std::string newSignature(fb::Transaction& config, int tries)
             return text;
     }
     return {};
+}
+
+namespace {
+
+// Runs `work` on every working database of the installation; the names of
+// those that failed are refused together once all were tried.
+void eachWorkDatabase(fb::Attachment& config, const AdminLogin& admin,
+                      const std::function<void(fb::Attachment&)>& work)
+{
+    std::vector<std::pair<std::string, std::string>> aliases;
+    {
+        auto tr = config.start(fb::TxMode::Read);
+        fb::Statement st(tr, "SELECT IME, STAZA FROM ALIAS ORDER BY ID");
+        st.open();
+        while (st.fetch())
+            aliases.emplace_back(trimmed(st.getText("IME")), trimmed(st.getText("STAZA")));
+    }
+    std::string failed;
+    for (const auto& [name, connection] : aliases) {
+        try {
+            fb::ConnectParams p;
+            p.database = connection;
+            p.user = admin.user;
+            p.password = admin.password;
+            p.role = admin.user == "SYSDBA" ? std::string() : std::string(db::kAdminRole);
+            auto att = fb::Attachment::attach(p);
+            work(att);
+        } catch (const fb::Error&) {
+            failed += (failed.empty() ? "" : ", ") + name;
+        }
+    }
+    if (!failed.empty())
+        throw AccessRefused("Nalog nije otvoren na bazama: " + failed);
+}
+
+}  // namespace
+
+void openOnDatabases(fb::Attachment& config, int zapid, const AdminLogin& admin)
+{
+    const PersonRow p = personRow(config, zapid);
+    if (!validAccount(p.account) || p.account == "SYSDBA" || p.group != 0)
+        return;
+    const std::string grant = std::string("GRANT ") + db::kPersonRole + " TO USER " + fb::quoteIdentifier(p.account);
+    config.executeImmediate(grant, fb::TxMode::Write);
+    eachWorkDatabase(config, admin, [&](fb::Attachment& work) {
+        work.executeImmediate(grant, fb::TxMode::Write);
+        auto tr = work.start(fb::TxMode::Write);
+        // The person's row under an earlier account name goes.
+        fb::Statement(tr, "DELETE FROM NALOZI WHERE ZAPID = :Z AND KORISNIK <> :K")
+            .set("Z", std::int64_t{zapid})
+            .set("K", p.account)
+            .execute();
+        fb::Statement(tr, "UPDATE OR INSERT INTO NALOZI (KORISNIK, ZAPID, SUBJEKAT) VALUES (:K, :Z, :S) "
+                          "MATCHING (KORISNIK)")
+            .set("K", p.account)
+            .set("Z", std::int64_t{zapid})
+            .set("S", std::int64_t{rightsSubject(zapid, p.groupId, p.groupRights)})
+            .execute();
+        tr.commit();
+    });
+}
+
+void followOnWorkDatabases(fb::Attachment& config, int zapid, const AdminLogin& admin)
+{
+    const PersonRow p = personRow(config, zapid);
+    eachWorkDatabase(config, admin, [&](fb::Attachment& work) {
+        auto tr = work.start(fb::TxMode::Write);
+        fb::Statement(tr, "UPDATE NALOZI SET SUBJEKAT = :S WHERE ZAPID = :Z")
+            .set("S", std::int64_t{rightsSubject(zapid, p.groupId, p.groupRights)})
+            .set("Z", std::int64_t{zapid})
+            .execute();
+        tr.commit();
+    });
+}
+
+void closeOnWorkDatabases(fb::Attachment& config, int zapid, const AdminLogin& admin)
+{
+    {
+        auto tr = config.start(fb::TxMode::Read);
+        const auto n = fb::selectValue(tr, "SELECT COUNT(*) FROM ZAPMODUL WHERE ZAPID = :Z", {{"Z", std::int64_t{zapid}}});
+        if (n && fb::toInt(*n).value_or(0) > 0)
+            return;
+    }
+    eachWorkDatabase(config, admin, [&](fb::Attachment& work) {
+        auto tr = work.start(fb::TxMode::Write);
+        fb::Statement(tr, "DELETE FROM NALOZI WHERE ZAPID = :Z").set("Z", std::int64_t{zapid}).execute();
+        tr.commit();
+    });
 }
 
 void endSessions(fb::Attachment& db, const std::string& account)

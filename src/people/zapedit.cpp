@@ -85,6 +85,13 @@ QString fullName(int id, const QString& name)
     return QStringLiteral("[") + QString::number(id) + QStringLiteral("] - ") + name;
 }
 
+// The administrator's own login opens the working databases.
+login::AdminLogin adminLogin(db::DbContext& cx)
+{
+    const db::Credentials c = cx.db.config().credentials();
+    return login::AdminLogin{c.user, c.password};
+}
+
 // The login row and rights of this program go; on a server the account is
 // disabled when no other program's login row is left; the person's running
 // programs are told to end.
@@ -93,6 +100,7 @@ void removeAccess(db::DbContext& cx, int id, int module)
     {
         auto manager = userManager(cx);
         login::disableAccess(manager, serverInstallation(cx), id, module);
+        login::closeOnWorkDatabases(manager, id, adminLogin(cx));
     }
     db::WriteScope w(cx.db.work());
     fb::Statement(w.transaction(), "DELETE FROM PRAVAZAP WHERE MODULID = :M AND ZAPID = :Z")
@@ -137,6 +145,7 @@ bool giveAccess(db::DbContext& cx, int id, int module, bool groupRights)
             auto manager = userManager(cx);
             login::enableAccess(manager, serverInstallation(cx), id, module, initialPassword(),
                                 cx.login.accountPrefix);
+            login::openOnDatabases(manager, id, adminLogin(cx));
         }
         // A person with own rights starts from the program's defaults.
         if (!groupRights) {
@@ -549,6 +558,8 @@ TfrmZapEdit::TfrmZapEdit(QWidget* owner, forms::TCaller* caller) : TpraEdit(owne
     connect(qryDetalj, &db::Dataset::fieldChanged, this, [this](db::Field* f) {
         if (!f)
             return;
+        if (f->name() == QLatin1String("PRAVA_GRUPE") || f->name() == QLatin1String("GRUPAID"))
+            SubjectChanged = true;
         if (f->name() == QLatin1String("PRAVA_GRUPE"))
             GroupRightsChanged = true;
         else if (f->name() == QLatin1String("GRUPA") || f->name() == QLatin1String("GRUPAID"))
@@ -867,6 +878,19 @@ void TfrmZapEdit::AfterSave()
             cx->messages.hideProgress();
         }
     }
+    // Whose rights the server applies to the person's sessions.
+    if (SubjectChanged && !NewPerson) {
+        SubjectChanged = false;
+        try {
+            auto manager = userManager(*cx);
+            login::followOnWorkDatabases(manager, id, adminLogin(*cx));
+        } catch (const login::AccessRefused& e) {
+            message(MessageKind::Error, QString::fromUtf8(e.what()));
+        } catch (const std::exception& e) {
+            base::reportFailure("rights subject of a person's account", e);
+        }
+    }
+    SubjectChanged = false;
     // 3. A new person's server account.
     if (NewPerson && currentGroup() == 0 && !account.isEmpty() && !name.isEmpty())
         openAccount(id);
@@ -904,6 +928,7 @@ void TfrmZapEdit::CancelChanges()
     OldBranch = -1;
     IdPending = false;
     GroupRightsChanged = false;
+    SubjectChanged = false;
     setIdWritable(false);
 }
 
@@ -1052,6 +1077,7 @@ bool TfrmZapEdit::openAccount(int id)
         auto manager = userManager(*cx);
         account = QString::fromStdString(
             login::openServerAccount(manager, true, id, initialPassword(), cx->login.accountPrefix));
+        login::openOnDatabases(manager, id, adminLogin(*cx));
     } catch (const std::exception& e) {
         base::reportFailure("opening a server account", e);
         QString text = QStringLiteral("Nije uspelo otvaranje naloga u bazi za korisnika : ") + fullName(id, name) +

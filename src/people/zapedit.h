@@ -78,6 +78,7 @@ public:
     int Module = 2;
     bool SystemRightsUpdated = false;
     bool GroupRightsChanged = false;
+    bool SubjectChanged = false;  // PRAVA_GRUPE or GRUPAID: the server's rights subject follows
     bool IdPending = false;
     bool NewPerson = false;
     int OldBranch = -1;
