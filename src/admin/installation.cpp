@@ -554,8 +554,11 @@ void Installation::syncAccounts() const
     {
         auto config = attachConfig();
         auto tr = config.start(fb::TxMode::Read);
-        fb::Statement st(tr, "SELECT ZAPID, KORISNIK, GRUPAID, PRAVA_GRUPE FROM ZAPOSLENI "
-                             "WHERE GRUPA = 0 AND KORISNIK IS NOT NULL");
+        // A person whose access was taken away keeps the account, disabled,
+        // and no row: the server's checks refuse it everything.
+        fb::Statement st(tr, "SELECT ZAPID, KORISNIK, GRUPAID, PRAVA_GRUPE FROM ZAPOSLENI Z "
+                             "WHERE GRUPA = 0 AND KORISNIK IS NOT NULL "
+                             "AND EXISTS (SELECT 1 FROM ZAPMODUL M WHERE M.ZAPID = Z.ZAPID)");
         st.open();
         while (st.fetch()) {
             Account a;
