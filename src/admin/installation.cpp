@@ -360,10 +360,13 @@ void Installation::makeAdministrator(int zapid)
         throw AdminError("Osoba " + std::to_string(zapid) + " nema nalog na serveru.");
     if (account == "SYSDBA")
         return;
-    const std::string grant = std::string("GRANT ") + provision::kAdminRoleName + " TO USER " + fb::quoteIdentifier(account);
-    attachConfig().executeImmediate(grant, fb::TxMode::Write);
-    for (const auto& alias : aliases())
-        attachWork(alias).executeImmediate(grant, fb::TxMode::Write);
+    attachConfig().executeImmediate(std::string("GRANT ") + provision::kAdminRoleName + " TO USER " +
+                                        fb::quoteIdentifier(account),
+                                    fb::TxMode::Write);
+    for (const auto& alias : aliases()) {
+        auto work = attachWork(alias);
+        provision::grantAdministratorOn(work, account);
+    }
     if (!embedded()) {
         // Managing persons' accounts needs both: the server's admin role and,
         // on the database the administrator attaches to for it (the
@@ -591,6 +594,13 @@ void Installation::upgrade(const std::function<void(const std::string&)>& log)
     }
     if (!embedded() && accountPrefix_.empty())
         moveToOwnAccounts(log);
+    // Administrators made before they could give the persons' role.
+    const auto admins = provision::administrators(config);
+    for (const auto& alias : aliases()) {
+        auto work = attachWork(alias);
+        for (const auto& a : admins)
+            provision::grantAdministratorOn(work, a);
+    }
     syncAccounts();
 }
 

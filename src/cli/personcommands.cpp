@@ -131,6 +131,7 @@ int cmdDisable(const BatchArgs& a, const std::function<void(const std::string&)>
                 login::endSessions(work, account);
         });
     }
+    inst.syncAccounts();
     say("Korisnik " + std::to_string(id) + " vise ne moze da koristi program.");
     return 0;
 }

@@ -58,11 +58,13 @@ const QString kFileNameChars = QStringLiteral("/\\*:?\"<>|[]&");
 
 }  // namespace
 
-TpraEdit::TpraEdit(QWidget* owner, TCaller* caller) : QMainWindow(owner), Caller(caller)
+TpraEdit::TpraEdit(QWidget* owner, TCaller* caller) : TpraEdit(owner, caller, db::Db::Work) {}
+
+TpraEdit::TpraEdit(QWidget* owner, TCaller* caller, db::Db recordDatabase) : QMainWindow(owner), Caller(caller)
 {
     setObjectName(QStringLiteral("praEdit"));
     actionToolbar_ = new ActionToolbar(this);
-    createComponents();
+    createComponents(recordDatabase);
     connectCommands();
     if (Caller) {
         list_ = Caller->dataSet();
@@ -103,9 +105,9 @@ QString TpraEdit::panelText(int panel) const
 // ---------------------------------------------------------------------------
 // Components
 
-void TpraEdit::createComponents()
+void TpraEdit::createComponents(db::Db recordDatabase)
 {
-    qryDetalj = makeWorkDataset(this);
+    qryDetalj = recordDatabase == db::Db::Config ? makeConfigDataset(this) : makeWorkDataset(this);
     if (qryDetalj) {
         qryDetalj->setObjectName(QStringLiteral("qryDetalj"));
         connect(qryDetalj, &db::Dataset::stateChanged, this, [this] { detailStateChanged(); });

@@ -10,6 +10,7 @@
 #include <memory>
 #include <vector>
 
+#include "db/connections.h"
 #include "db/dataset.h"
 #include "fb/value.h"
 #include "forms/caller.h"
@@ -106,6 +107,9 @@ public:
 
     // The form takes ownership of caller.
     explicit TpraEdit(QWidget* owner = nullptr, TCaller* caller = nullptr);
+    // The record query on the given database (the persons' rows live in the
+    // configuration database).
+    TpraEdit(QWidget* owner, TCaller* caller, db::Db recordDatabase);
     ~TpraEdit() override;
 
     // Section of the per-user settings ("praEdit" in the base form).
@@ -190,7 +194,7 @@ protected:
     bool branchAllows(bool showMessage) const;
 
 private:
-    void createComponents();
+    void createComponents(db::Db recordDatabase);
     void connectCommands();
     void followList();
     void loadRecord();

@@ -70,6 +70,13 @@ void setAccountPassword(fb::Attachment& att, const std::string& account, const s
                          fb::TxMode::Write);
 }
 
+void setAccountPerson(fb::Attachment& att, const std::string& account, int zapid)
+{
+    att.executeImmediate("ALTER USER " + fb::quoteIdentifier(checked(account)) + " USING PLUGIN Srp TAGS (ZAPID = " +
+                             literal(std::to_string(zapid)) + ")",
+                         fb::TxMode::Write);
+}
+
 bool accountExists(fb::Attachment& att, const std::string& account)
 {
     auto tr = att.start(fb::TxMode::Read);

@@ -28,6 +28,8 @@ void setAccountActive(fb::Attachment& att, const std::string& account, bool acti
 void setAccountPassword(fb::Attachment& att, const std::string& account, const std::string& password);
 // The person's id in the account's tags; nothing for an unknown account.
 std::optional<int> accountPerson(fb::Attachment& att, const std::string& account);
+// A person's id changed: the account's tag follows.
+void setAccountPerson(fb::Attachment& att, const std::string& account, int zapid);
 bool accountExists(fb::Attachment& att, const std::string& account);
 
 // The person attached to `own` (the configuration database under the

@@ -3,8 +3,12 @@
 #include <QRandomGenerator>
 #include <QString>
 
+#include <functional>
+#include <utility>
 #include <vector>
 
+#include "db/serveraccount.h"
+#include "fb/error.h"
 #include "fb/sqllex.h"
 #include "fb/statement.h"
 #include "login/accounts.h"
@@ -51,7 +55,7 @@ std::string serverLogin(PersonRow& p, const std::string& accountPrefix)
 PersonRow personRow(fb::Attachment& config, int zapid)
 {
     auto tr = config.start(fb::TxMode::Read);
-    fb::Statement st(tr, "SELECT ZAPID, NAZIV, KORISNIK, GRUPA, PRAVA_GRUPE FROM ZAPOSLENI WHERE ZAPID = :Z");
+    fb::Statement st(tr, "SELECT ZAPID, NAZIV, KORISNIK, GRUPA, GRUPAID, PRAVA_GRUPE FROM ZAPOSLENI WHERE ZAPID = :Z");
     st.set("Z", std::int64_t{zapid});
     st.open();
     if (!st.fetch())
@@ -62,8 +66,28 @@ PersonRow personRow(fb::Attachment& config, int zapid)
     p.account = QString::fromStdString(trimmed(st.getText("KORISNIK"))).toUpper().toStdString();
     p.group = static_cast<int>(st.getInt("GRUPA").value_or(0));
     p.groupRights = static_cast<int>(st.getInt("PRAVA_GRUPE").value_or(0));
+    p.groupId = static_cast<int>(st.getInt("GRUPAID").value_or(-1));
     return p;
 }
+
+namespace {
+
+void requireOwnAccount(fb::Attachment& config, const PersonRow& p)
+{
+    requireAccount(p);
+    if (const auto owner = accountPerson(config, p.account); owner && *owner != p.zapid)
+        throw AccessRefused("Korisnicko ime : " + p.account + " vec pripada drugom korisniku!");
+}
+
+void storeAccountName(fb::Transaction& tr, const PersonRow& p)
+{
+    fb::Statement(tr, "UPDATE ZAPOSLENI SET KORISNIK = :K WHERE ZAPID = :Z")
+        .set("K", p.account)
+        .set("Z", std::int64_t{p.zapid})
+        .execute();
+}
+
+}  // namespace
 
 void enableAccess(fb::Attachment& config, bool server, int zapid, int module, const std::string& initialPassword,
                   const std::string& accountPrefix)
@@ -77,17 +101,12 @@ void enableAccess(fb::Attachment& config, bool server, int zapid, int module, co
     if (initialPassword.empty())
         throw AccessRefused("Instalacija nema pocetnu lozinku novih korisnika.");
     if (server) {
-        requireAccount(p);
         // Someone else's account is never given to this person.
-        if (const auto owner = accountPerson(config, p.account); owner && *owner != zapid)
-            throw AccessRefused("Korisnicko ime : " + p.account + " vec pripada drugom korisniku!");
+        requireOwnAccount(config, p);
         createAccount(config, p.account, initialPassword, zapid);
     }
     auto tr = config.start(fb::TxMode::Write);
-    fb::Statement(tr, "UPDATE ZAPOSLENI SET KORISNIK = :K WHERE ZAPID = :Z")
-        .set("K", p.account)
-        .set("Z", std::int64_t{zapid})
-        .execute();
+    storeAccountName(tr, p);
     fb::Statement(tr, "UPDATE OR INSERT INTO ZAPMODUL (MODULID, ZAPID, USERNAME, LOZINKA) "
                       "VALUES (:M, :Z, :U, :L) MATCHING (MODULID, ZAPID)")
         .set("M", std::int64_t{module})
@@ -96,6 +115,15 @@ void enableAccess(fb::Attachment& config, bool server, int zapid, int module, co
         .set("L", platform::hashPassword(initialPassword))
         .execute();
     tr.commit();
+}
+
+std::string openServerAccount(fb::Attachment& config, bool server, int zapid, const std::string& initialPassword,
+                              const std::string& accountPrefix)
+{
+    if (!server)
+        return {};
+    openServerAccount(config, zapid, initialPassword, accountPrefix);
+    return personRow(config, zapid).account;
 }
 
 std::string disableAccess(fb::Attachment& config, bool server, int zapid, int module)
@@ -158,23 +186,22 @@ AccountOpened openServerAccount(fb::Attachment& config, int zapid, const std::st
     requireAccount(p);
     if (p.account == "SYSDBA" || p.account == "NO_TRIGG" || p.account == "WEBCOMM")
         throw AccessRefused("Nalog " + p.account + " nije nalog osobe!");
-    if (accountExists(config, p.account)) {
+    const bool existed = accountExists(config, p.account);
+    if (existed) {
         // Whatever holds the name is left as it is: the person's own account
         // keeps the person's password, anybody else's is never taken over.
         if (accountPerson(config, p.account) != zapid)
             throw AccessRefused("Korisnicko ime : " + p.account + " vec pripada drugom korisniku!");
-        return AccountOpened::Existing;
+    } else {
+        if (initialPassword.empty())
+            throw AccessRefused("Instalacija nema pocetnu lozinku novih korisnika.");
+        createAccount(config, p.account, initialPassword, zapid);
     }
-    if (initialPassword.empty())
-        throw AccessRefused("Instalacija nema pocetnu lozinku novih korisnika.");
-    createAccount(config, p.account, initialPassword, zapid);
+    // KORISNIK typed without the prefix becomes the account's full name.
     auto tr = config.start(fb::TxMode::Write);
-    fb::Statement(tr, "UPDATE ZAPOSLENI SET KORISNIK = :K WHERE ZAPID = :Z")
-        .set("K", p.account)
-        .set("Z", std::int64_t{zapid})
-        .execute();
+    storeAccountName(tr, p);
     tr.commit();
-    return AccountOpened::Created;
+    return existed ? AccountOpened::Existing : AccountOpened::Created;
 }
 
 int updateSystemRights(fb::Attachment& config, fb::Attachment& work, bool server, int module,
@@ -247,6 +274,94 @@ std::string newSignature(fb::Transaction& config, int tries)
             return text;
     }
     return {};
+}
+
+namespace {
+
+// Runs `work` on every working database of the installation; the names of
+// those that failed are refused together once all were tried.
+void eachWorkDatabase(fb::Attachment& config, const AdminLogin& admin,
+                      const std::function<void(fb::Attachment&)>& work)
+{
+    std::vector<std::pair<std::string, std::string>> aliases;
+    {
+        auto tr = config.start(fb::TxMode::Read);
+        fb::Statement st(tr, "SELECT IME, STAZA FROM ALIAS ORDER BY ID");
+        st.open();
+        while (st.fetch())
+            aliases.emplace_back(trimmed(st.getText("IME")), trimmed(st.getText("STAZA")));
+    }
+    std::string failed;
+    for (const auto& [name, connection] : aliases) {
+        try {
+            fb::ConnectParams p;
+            p.database = connection;
+            p.user = admin.user;
+            p.password = admin.password;
+            p.role = admin.user == "SYSDBA" ? std::string() : std::string(db::kAdminRole);
+            auto att = fb::Attachment::attach(p);
+            work(att);
+        } catch (const fb::Error&) {
+            failed += (failed.empty() ? "" : ", ") + name;
+        }
+    }
+    if (!failed.empty())
+        throw AccessRefused("Nalog nije otvoren na bazama: " + failed);
+}
+
+}  // namespace
+
+void openOnDatabases(fb::Attachment& config, int zapid, const AdminLogin& admin)
+{
+    const PersonRow p = personRow(config, zapid);
+    if (!validAccount(p.account) || p.account == "SYSDBA" || p.group != 0)
+        return;
+    const std::string grant = std::string("GRANT ") + db::kPersonRole + " TO USER " + fb::quoteIdentifier(p.account);
+    config.executeImmediate(grant, fb::TxMode::Write);
+    eachWorkDatabase(config, admin, [&](fb::Attachment& work) {
+        work.executeImmediate(grant, fb::TxMode::Write);
+        auto tr = work.start(fb::TxMode::Write);
+        // The person's row under an earlier account name goes.
+        fb::Statement(tr, "DELETE FROM NALOZI WHERE ZAPID = :Z AND KORISNIK <> :K")
+            .set("Z", std::int64_t{zapid})
+            .set("K", p.account)
+            .execute();
+        fb::Statement(tr, "UPDATE OR INSERT INTO NALOZI (KORISNIK, ZAPID, SUBJEKAT) VALUES (:K, :Z, :S) "
+                          "MATCHING (KORISNIK)")
+            .set("K", p.account)
+            .set("Z", std::int64_t{zapid})
+            .set("S", std::int64_t{rightsSubject(zapid, p.groupId, p.groupRights)})
+            .execute();
+        tr.commit();
+    });
+}
+
+void followOnWorkDatabases(fb::Attachment& config, int zapid, const AdminLogin& admin)
+{
+    const PersonRow p = personRow(config, zapid);
+    eachWorkDatabase(config, admin, [&](fb::Attachment& work) {
+        auto tr = work.start(fb::TxMode::Write);
+        fb::Statement(tr, "UPDATE NALOZI SET SUBJEKAT = :S WHERE ZAPID = :Z")
+            .set("S", std::int64_t{rightsSubject(zapid, p.groupId, p.groupRights)})
+            .set("Z", std::int64_t{zapid})
+            .execute();
+        tr.commit();
+    });
+}
+
+void closeOnWorkDatabases(fb::Attachment& config, int zapid, const AdminLogin& admin)
+{
+    {
+        auto tr = config.start(fb::TxMode::Read);
+        const auto n = fb::selectValue(tr, "SELECT COUNT(*) FROM ZAPMODUL WHERE ZAPID = :Z", {{"Z", std::int64_t{zapid}}});
+        if (n && fb::toInt(*n).value_or(0) > 0)
+            return;
+    }
+    eachWorkDatabase(config, admin, [&](fb::Attachment& work) {
+        auto tr = work.start(fb::TxMode::Write);
+        fb::Statement(tr, "DELETE FROM NALOZI WHERE ZAPID = :Z").set("Z", std::int64_t{zapid}).execute();
+        tr.commit();
+    });
 }
 
 void endSessions(fb::Attachment& db, const std::string& account)

@@ -22,6 +22,7 @@ struct PersonRow {
     std::string account;  // KORISNIK, trimmed, upper case
     int group = 0;        // GRUPA
     int groupRights = 0;  // PRAVA_GRUPE
+    int groupId = -1;     // GRUPAID
 };
 
 // Throws AccessRefused when there is no such row.
@@ -48,6 +49,14 @@ using db::rightsSubject;
 // the account's full name.
 void enableAccess(fb::Attachment& config, bool server, int zapid, int module, const std::string& initialPassword,
                   const std::string& accountPrefix = {});
+
+// OpenServerAccount: on a server the person's account (prefix + login name)
+// is made with the installation's initial password when it is missing; the
+// person's existing account keeps its password; another person's account is
+// refused (AccessRefused). KORISNIK becomes the account name, which is
+// returned. Embedded installations keep no accounts: nothing is done, "".
+std::string openServerAccount(fb::Attachment& config, bool server, int zapid, const std::string& initialPassword,
+                              const std::string& accountPrefix = {});
 
 // Takes the use of a program away: the login row goes; on a server the
 // account is disabled when no other program's login row remains and its
@@ -81,6 +90,29 @@ int updateSystemRights(fb::Attachment& config, fb::Attachment& work, bool server
 // A new electronic signature: twelve digits from the system's secure random
 // source that no person has yet; empty when each of `tries` met a used one.
 std::string newSignature(fb::Transaction& config, int tries = 10);
+
+// The administrator's own login, with which every working database of the
+// installation (ALIAS) is opened under the administrators' role, which may
+// give the persons' role (SYSDBA: no role).
+struct AdminLogin {
+    std::string user;
+    std::string password;
+};
+
+// Lets the person with an account work in the installation: the persons'
+// role for the account on the configuration database (granted over
+// `config`) and on every working database, where the person's row of NALOZI
+// says whose rights rows the server's checks read. Databases that cannot be reached are
+// named in the AccessRefused thrown after all the others are done.
+void openOnDatabases(fb::Attachment& config, int zapid, const AdminLogin& admin);
+
+// After a change of the person's group or group rights: the person's rows of
+// NALOZI follow; a person without one is left without.
+void followOnWorkDatabases(fb::Attachment& config, int zapid, const AdminLogin& admin);
+
+// When no login row of any program is left: the person's rows of NALOZI go,
+// so the server's checks refuse the account everything.
+void closeOnWorkDatabases(fb::Attachment& config, int zapid, const AdminLogin& admin);
 
 // Ends every attachment of the account to the database `db` is attached to.
 void endSessions(fb::Attachment& db, const std::string& account);

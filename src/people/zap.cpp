@@ -25,6 +25,7 @@
 #include "login/passwordchange.h"
 #include "login/personaccess.h"
 #include "people/pravaform.h"
+#include "people/zapedit.h"
 #include "platform/secrets.h"
 #include "platform/settingsworkstation.h"
 #include "shell/izmloz.h"
@@ -50,25 +51,6 @@ db::DbContext& context()
     if (!cx)
         throw std::runtime_error("Baza podataka nije povezana.");
     return *cx;
-}
-
-// The configuration database under an account that may manage the server's
-// users: the administrator's own, with the administrators' server role.
-fb::Attachment userManager(db::DbContext& cx)
-{
-    const db::Credentials c = cx.db.config().credentials();
-    fb::ConnectParams p;
-    p.database = cx.db.config().database();
-    p.user = c.user;
-    p.password = c.password;
-    p.role = c.user == "SYSDBA" ? std::string() : std::string("RDB$ADMIN");
-    return fb::Attachment::attach(p);
-}
-
-std::string initialPassword()
-{
-    const auto secrets = platform::SecretStore::load(platform::secretsFileFor(platform::readServerName()));
-    return secrets.get(platform::SecretStore::kInitialUserPassword).value_or("");
 }
 
 }  // namespace
@@ -136,7 +118,8 @@ TfrmZap::TfrmZap(QWidget* owner, forms::TCaller* caller) : TpraTabela(owner, cal
     });
 
     connect(btnDelete, &QAction::triggered, this, &TfrmZap::onemoguci);
-    btnNew->setVisible(false);
+    connect(btnNew, &QAction::triggered, this, &TfrmZap::novi);
+    setDetailHandler([this] { detalji(); });
     const auto add = [this](const char* name, const QString& caption) {
         QAction* a = mnuAkcijeMenu->addAction(caption);
         a->setObjectName(QLatin1String(name));
@@ -171,6 +154,7 @@ TfrmZap::TfrmZap(QWidget* owner, forms::TCaller* caller) : TpraTabela(owner, cal
 TfrmZap::~TfrmZap()
 {
     delete rights_.data();
+    delete edit_.data();
 }
 
 void TfrmZap::open(QWidget* parent)
@@ -260,30 +244,8 @@ void TfrmZap::omoguci()
     const int id = currentId();
     if (id < 0)
         return;
-    try {
-        db::DbContext& cx = context();
-        {
-            auto manager = userManager(cx);
-            login::enableAccess(manager, login::onServer(cx.db.config().database()), id, module_, initialPassword(),
-                                cx.login.accountPrefix);
-        }
-        // A person with own rights starts from the program's defaults.
-        if (qryTabela->fieldByName(QStringLiteral("PRAVA_GRUPE")).asInteger() != 1) {
-            try {
-                db::addDefaultRights(cx, db::RightsSubject{module_, id, cx.login.currentBranch()});
-            } catch (const std::exception& e) {
-                base::reportFailure("default rights of an enabled person", e);
-            }
-        }
-    } catch (const login::AccessRefused& e) {
-        Interaction::current().message(MessageKind::Error, QString::fromUtf8(e.what()));
-        return;
-    } catch (const std::exception& e) {
-        base::reportFailure("enabling a person", e);
-        Interaction::current().message(MessageKind::Error, QStringLiteral("Greska pri azuriranju podataka"));
-        return;
-    }
-    rereadRow();
+    if (giveAccess(context(), id, module_, qryTabela->fieldByName(QStringLiteral("PRAVA_GRUPE")).asInteger() == 1))
+        rereadRow();
 }
 
 void TfrmZap::onemoguci()
@@ -291,35 +253,9 @@ void TfrmZap::onemoguci()
     const int id = currentId();
     if (id < 0)
         return;
-    db::DbContext& cx = context();
-    const QString account = qryTabela->fieldByName(QStringLiteral("KORISNIK")).asString().trimmed().toUpper();
-    if (account == QLatin1String("SYSDBA") || account == QLatin1String("NO_TRIGG") || account == QLatin1String("WEBCOMM")) {
-        Interaction::current().message(MessageKind::Error, QStringLiteral("Brisanje ovog korisnika nije dozvoljeno!"));
-        return;
-    }
-    if (!db::checkRight(cx, 0, 'D') ||
-        !Interaction::current().confirm(QStringLiteral("Onemoguciti korisniku ") + currentName() +
-                                        QStringLiteral(" pristup ovom modulu?")))
-        return;
-    try {
-        {
-            auto manager = userManager(cx);
-            login::disableAccess(manager, login::onServer(cx.db.config().database()), id, module_);
-        }
-        db::WriteScope w(cx.db.work());
-        fb::Statement(w.transaction(), "DELETE FROM PRAVAZAP WHERE MODULID = :M AND ZAPID = :Z")
-            .set("M", std::int64_t{module_})
-            .set("Z", std::int64_t{id})
-            .execute();
-        w.commit();
-    } catch (const std::exception& e) {
-        base::reportFailure("taking a person's access", e);
-        Interaction::current().message(MessageKind::Error, QStringLiteral("Brisanje nije uspelo!"));
-        return;
-    }
-    // The person's running programs end.
-    db::postEvent(cx, "SHUTDOWN_" + std::to_string(id));
-    rereadRow();
+    if (takeAccess(context(), id, module_, qryTabela->fieldByName(QStringLiteral("KORISNIK")).asString(),
+                   currentName()))
+        rereadRow();
 }
 
 void TfrmZap::prava(bool pressed)
@@ -358,34 +294,30 @@ void TfrmZap::izmenaLozinke()
 void TfrmZap::generisiPotpis()
 {
     const int id = currentId();
-    if (id < 0)
+    if (id >= 0 && generateSignature(context(), id, currentName()))
+        rereadRow();
+}
+
+void TfrmZap::detalji()
+{
+    if (!checkRight(0, 'V', QStringLiteral("Trazena akcija vam nije dozvoljena!")) || currentId() < 0)
         return;
-    if (!Interaction::current().confirm(QStringLiteral("Generisati elektronski potpis za korisnika\r\n") + currentName() +
-                                        QStringLiteral(" ?")))
-        return;
-    db::DbContext& cx = context();
-    try {
-        for (;;) {
-            const std::string signature = login::newSignature(cx.db.config().read());
-            if (!signature.empty()) {
-                db::WriteScope w(cx.db.config());
-                fb::Statement(w.transaction(), "UPDATE ZAPOSLENI SET EL_POTPIS = :S WHERE ZAPID = :Z")
-                    .set("S", signature)
-                    .set("Z", std::int64_t{id})
-                    .execute();
-                w.commit();
-                break;
-            }
-            if (!Interaction::current().confirm(
-                    QStringLiteral("Generisani elektronski potpis već postoji.\r\nPokušati ponovo?")))
-                return;
-        }
-    } catch (const std::exception& e) {
-        base::reportFailure("electronic signature", e);
-        Interaction::current().message(MessageKind::Error, QString::fromUtf8(e.what()));
-        return;
+    if (!edit_) {
+        edit_ = new TfrmZapEdit(this, new forms::TCaller(this, btnDetail, qryTabela, dbgTabela, btnRefresh, 1));
+        edit_->ShowRecord(QString::fromLatin1(TfrmZapEdit::kKeySpec), {}, sortIndex(), SortFields);
+    } else {
+        edit_->show();
+        edit_->raise();
     }
-    rereadRow();
+}
+
+void TfrmZap::novi()
+{
+    if (!checkRight(0, 'I', QStringLiteral("Dodavanje podataka nije dozvoljeno. Nedovoljna prava!")))
+        return;
+    TfrmZapEdit window(this, new forms::TCaller(this, btnNew, qryTabela, dbgTabela, btnRefresh, 1));
+    window.NewPerson = true;
+    window.ShowNewRecord(QString::fromLatin1(TfrmZapEdit::kKeySpec), SortFields, sortIndex());
 }
 
 bool TfrmZap::updateSystemRights()

@@ -4,6 +4,7 @@
 
 #include "forms/pratabela.h"
 #include "people/pravaform.h"
+#include "people/zapedit.h"
 
 class QCheckBox;
 class QComboBox;
@@ -52,6 +53,10 @@ public:
     void azurirajSistemskaPrava();
     void otvoriNaloge();
     bool systemRightsUpdated() const { return systemRightsUpdated_; }
+    // "Detalji": one edit window, kept while the list lives; "Novi": a window for one new row.
+    void detalji();
+    void novi();
+    TfrmZapEdit* editWindow() const { return edit_; }
     TPravaForm* rightsWindow() const { return rights_; }
 
 private:
@@ -65,6 +70,7 @@ private:
     int module_ = 2;
     bool systemRightsUpdated_ = false;
     QPointer<TPravaForm> rights_;
+    QPointer<TfrmZapEdit> edit_;
 };
 
 }  // namespace os::people

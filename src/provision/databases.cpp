@@ -49,8 +49,11 @@ std::vector<Account> readAccounts(fb::Attachment& config)
 {
     std::vector<Account> accounts;
     auto tr = config.start(fb::TxMode::Read);
-    fb::Statement st(tr, "SELECT ZAPID, KORISNIK, GRUPAID, PRAVA_GRUPE FROM ZAPOSLENI "
-                         "WHERE GRUPA = 0 AND KORISNIK IS NOT NULL");
+    // A person whose access was taken away keeps the account, disabled, and
+    // no row: the server's checks refuse it everything.
+    fb::Statement st(tr, "SELECT ZAPID, KORISNIK, GRUPAID, PRAVA_GRUPE FROM ZAPOSLENI Z "
+                         "WHERE GRUPA = 0 AND KORISNIK IS NOT NULL "
+                         "AND EXISTS (SELECT 1 FROM ZAPMODUL M WHERE M.ZAPID = Z.ZAPID)");
     st.open();
     while (st.fetch()) {
         Account a;
@@ -99,6 +102,28 @@ fb::Attachment createWithSchema(fb::ConnectParams params, DatabaseKind kind,
     }
     params.forcedWrites = true;
     return fb::Attachment::attach(params);
+}
+
+std::vector<std::string> administrators(fb::Attachment& config)
+{
+    std::vector<std::string> out;
+    auto tr = config.start(fb::TxMode::Read);
+    fb::Statement st(tr, "SELECT DISTINCT TRIM(RDB$USER) AS U FROM RDB$USER_PRIVILEGES WHERE RDB$RELATION_NAME = :R "
+                         "AND RDB$PRIVILEGE = 'M' AND RDB$USER_TYPE = 8");
+    st.set("R", std::string(kAdminRoleName));
+    st.open();
+    while (st.fetch())
+        out.push_back(upper(st.getText("U").value_or("")));
+    return out;
+}
+
+void grantAdministratorOn(fb::Attachment& work, const std::string& account)
+{
+    if (account == "SYSDBA" || !validAccount(account))
+        return;
+    const std::string user = " TO USER " + fb::quoteIdentifier(account);
+    work.executeImmediate(std::string("GRANT ") + kAdminRoleName + user, fb::TxMode::Write);
+    work.executeImmediate(std::string("GRANT ") + kPersonRoleName + user + " WITH ADMIN OPTION", fb::TxMode::Write);
 }
 
 std::string hostPart(const std::string& connection)
@@ -255,19 +280,8 @@ AliasInfo AdminDatabases::addWorkingDatabase(const std::string& connection, cons
                 work.executeImmediate(std::string("GRANT ") + kPersonRoleName + " TO USER " + fb::quoteIdentifier(a),
                                       fb::TxMode::Write);
         // The administrators of users and rights stay administrators here.
-        std::vector<std::string> administrators;
-        {
-            auto tr = config.start(fb::TxMode::Read);
-            fb::Statement st(tr, "SELECT DISTINCT TRIM(RDB$USER) FROM RDB$USER_PRIVILEGES "
-                                 "WHERE RDB$RELATION_NAME = :R AND RDB$PRIVILEGE = 'M' AND RDB$USER_TYPE = 8");
-            st.set("R", std::string(kAdminRoleName)).open();
-            while (st.fetch())
-                administrators.push_back(upper(fb::toText(st.row()[0]).value_or("")));
-        }
-        for (const auto& a : administrators)
-            if (a != "SYSDBA" && validAccount(a))
-                work.executeImmediate(std::string("GRANT ") + kAdminRoleName + " TO USER " + fb::quoteIdentifier(a),
-                                      fb::TxMode::Write);
+        for (const auto& a : administrators(config))
+            grantAdministratorOn(work, a);
         syncAccounts();
         undo.armed = false;
         return alias;

@@ -44,6 +44,14 @@ struct Undo {
 fb::Attachment createWithSchema(fb::ConnectParams params, DatabaseKind kind,
                                 const std::function<void(const std::string&)>& log, Undo& undo);
 
+// The accounts given the administrators' role on the configuration database.
+std::vector<std::string> administrators(fb::Attachment& config);
+// An administrator on a working database: the administrators' role and the
+// persons' role with the right to give it, so that a person given access in
+// the client works there at once. SYSDBA and names that are no account are
+// passed over.
+void grantAdministratorOn(fb::Attachment& work, const std::string& account);
+
 // "host[/port]:" of a connection string, empty for a local file or alias.
 std::string hostPart(const std::string& connection);
 // The connection string of a database file in the same folder (and on the

@@ -47,6 +47,14 @@ protected:
         return fb::Attachment::attach(p);
     }
     bool serverAccepts(const std::string& password) const { return install.accountOpens(account, password); }
+    // The rows of NALOZI that name the account on the working database.
+    std::int64_t naloziRows() const
+    {
+        auto work = install.attachWork();
+        auto tr = work.start(fb::TxMode::Read);
+        const auto n = fb::selectValue(tr, "SELECT COUNT(*) FROM NALOZI WHERE KORISNIK = :K", {{"K", account}});
+        return n ? fb::toInt(*n).value_or(-1) : -1;
+    }
     std::string initial() const { return install.inst->secret(platform::SecretStore::kInitialUserPassword); }
 
     test::TestInstallation install{true};
@@ -62,6 +70,7 @@ TEST_F(PersonCommand, AddDisableAndResetOnTheServer)
     EXPECT_TRUE(serverAccepts(initial()));
     auto config = install.attachConfig();
     EXPECT_EQ(login::accountPerson(config, account), 21);
+    EXPECT_EQ(naloziRows(), 1);
     {
         // The login row holds the initial password: the login core lets the
         // person in, and the forced change follows.
@@ -88,6 +97,8 @@ TEST_F(PersonCommand, AddDisableAndResetOnTheServer)
     r = osAdmin("disable " + dir() + " --id 21");
     ASSERT_EQ(r.status, 0) << r.output;
     EXPECT_FALSE(serverAccepts("nova123"));
+    // The server's checks no longer know the account.
+    EXPECT_EQ(naloziRows(), 0);
     EXPECT_THROW(
         {
             auto tr = running.start(fb::TxMode::Read);
