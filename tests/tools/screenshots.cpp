@@ -23,6 +23,7 @@
 #include <QProcess>
 #include <QRegularExpression>
 #include <QSettings>
+#include <QSize>
 #include <QTemporaryDir>
 #include <QTemporaryFile>
 #include <QTimer>
@@ -262,6 +263,7 @@ int main(int argc, char** argv)
     struct Shot {
         const char* file;
         std::function<QWidget*()> open;
+        QSize size{1100, 640};
     };
     const std::vector<Shot> shots = {
         {"asset-list.png", [] { return new os::assets::TfrmOsnovSred(); }},
@@ -305,19 +307,18 @@ int main(int argc, char** argv)
              w->ShowSingleRecord(QStringLiteral("VRDOK"), {os::fb::Value{std::int64_t{208}}}, 0);
              return w;
          }},
-        {"new-year.png", [&dm] { return new os::assets::TfrmPrenosGodine(dm); }},
+        {"new-year.png", [&dm] { return new os::assets::TfrmPrenosGodine(dm); }, QSize(520, 170)},
         {"asset-import.png",
          [&dm, &tmp] {
              // A register kept in a spreadsheet, one row with a date the check refuses.
              const QString csv = tmp.filePath(QStringLiteral("registar.csv"));
              QFile f(csv);
              if (f.open(QIODevice::WriteOnly)) {
-                 f.write("Inventarski broj;Naziv;Grupa;Amortizaciona grupa;Kolicina;Datum nabavke;"
-                         "Nabavna vrednost;Otpisana vrednost\n"
-                         "U-001;Laptop Lenovo ThinkPad;1;1;1;15.03.2024;145.000,00;72.500,00\n"
-                         "U-002;Kancelarijski sto;1;1;4;02.09.2021;38.400,00;26.880,00\n"
-                         "U-003;Viljuskar Linde;1;1;1;31.02.2022;2.350.000,00;940.000,00\n"
-                         "U-004;Klima uredjaj Gree;1;1;2;10.06.2023;89.900,00;26.970,00\n");
+                 f.write("Inventarski broj;Naziv;Grupa;Amortizaciona grupa;KOL;DATNAB;NABVRED;OTPVRED\n"
+                         "U-001;Laptop Lenovo ThinkPad;RACOP;RACUN;1;15.03.2024;145.000,00;72.500,00\n"
+                         "U-002;Kancelarijski sto;NAM;NAMES;4;02.09.2021;38.400,00;26.880,00\n"
+                         "U-003;Viljuskar Linde;MAGOP;MASINE;1;31.02.2022;2.350.000,00;940.000,00\n"
+                         "U-004;Klima uredjaj Gree;MAS;MASINE;2;10.06.2023;89.900,00;26.970,00\n");
                  f.close();
              }
              auto* w = new os::assets::TfrmUvozOS(dm);
@@ -338,7 +339,7 @@ int main(int argc, char** argv)
     int failed = 0;
     for (const Shot& s : shots) {
         QWidget* w = s.open();
-        w->resize(1100, 640);
+        w->resize(s.size);
         w->show();
         settle(800);
         const QString file = QDir(out).filePath(QString::fromLatin1(s.file));
