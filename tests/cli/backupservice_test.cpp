@@ -164,7 +164,8 @@ TEST(BackupService, CommandGivenWhileTheServiceWasDownIsAnsweredAtStart)
     ASSERT_TRUE(service.waitForOutput("Backup baze", seconds(120))) << service.output();
     EXPECT_EQ(service.stop(SIGINT, seconds(60)), 0) << service.output();
     const AliasState s = aliasState(t);
-    EXPECT_TRUE(s.lastBackup);
+    // The service's log says why a copy failed.
+    EXPECT_TRUE(s.lastBackup) << service.output();
     EXPECT_FALSE(s.lastVBackup);
     EXPECT_EQ(backups(dir / "backup").size(), 1u);
 }
