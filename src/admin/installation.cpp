@@ -8,6 +8,7 @@
 #include <fstream>
 
 #include "admin/standardreports.h"
+#include "db/serveraccount.h"
 #include "login/accounts.h"
 #include "login/personaccess.h"
 #include "provision/schemaapplier.h"
@@ -411,10 +412,12 @@ void Installation::setLoginPassword(int zapid, const std::string& password)
 
 void Installation::grantRoleEverywhere(const std::string& account)
 {
-    const std::string grant = "GRANT SVA_PRAVA TO USER " + fb::quoteIdentifier(account);
-    attachConfig().executeImmediate(grant, fb::TxMode::Write);
-    for (const auto& alias : aliases())
-        attachWork(alias).executeImmediate(grant, fb::TxMode::Write);
+    auto config = attachConfig();
+    db::grantPersonRole(config, account);
+    for (const auto& alias : aliases()) {
+        auto work = attachWork(alias);
+        db::grantPersonRole(work, account);
+    }
 }
 
 namespace {

@@ -4,6 +4,8 @@
 #include <string_view>
 
 #include "db/connections.h"
+#include "fb/attachment.h"
+#include "fb/transaction.h"
 
 namespace os::db {
 
@@ -28,6 +30,12 @@ constexpr int rightsSubject(int zapid, int groupId, int groupRights)
 {
     return groupRights == 1 && groupId != -1 && groupId != 0 ? groupId : zapid;
 }
+
+// The server's rules learn whose rights rows apply to a session of the
+// account (its row of NALOZI on a working database).
+void writeAccountRow(fb::Transaction& work, const std::string& account, int zapid, int subject);
+// The persons' role for an account on the database; giving it again is no error.
+void grantPersonRole(fb::Attachment& db, const std::string& account);
 
 Credentials personCredentials(const std::string& account, const std::string& sysPassword,
                               const std::string& installationSecret);

@@ -117,15 +117,6 @@ void enableAccess(fb::Attachment& config, bool server, int zapid, int module, co
     tr.commit();
 }
 
-std::string openServerAccount(fb::Attachment& config, bool server, int zapid, const std::string& initialPassword,
-                              const std::string& accountPrefix)
-{
-    if (!server)
-        return {};
-    openServerAccount(config, zapid, initialPassword, accountPrefix);
-    return personRow(config, zapid).account;
-}
-
 std::string disableAccess(fb::Attachment& config, bool server, int zapid, int module)
 {
     const PersonRow p = personRow(config, zapid);
@@ -239,25 +230,15 @@ int updateSystemRights(fb::Attachment& config, fb::Attachment& work, bool server
     }
     {
         auto tr = work.start(fb::TxMode::Write);
-        fb::Statement ins(tr, "UPDATE OR INSERT INTO NALOZI (KORISNIK, ZAPID, SUBJEKAT) VALUES (:K, :Z, :S) "
-                              "MATCHING (KORISNIK)");
         for (const auto& a : accounts)
-            ins.set("K", a.name).set("Z", std::int64_t{a.zapid}).set("S", std::int64_t{a.subject}).execute();
+            db::writeAccountRow(tr, a.name, a.zapid, a.subject);
         fb::Statement(tr, "EXECUTE PROCEDURE OTVORINALOGENABAZI").execute();
         tr.commit();
     }
     if (server) {
         // The configuration database is where a person's login starts.
-        for (const auto& a : accounts) {
-            auto tr = config.start(fb::TxMode::Read);
-            const auto held = fb::selectValue(tr, "SELECT COUNT(*) FROM RDB$USER_PRIVILEGES WHERE RDB$USER = :U "
-                                                  "AND RDB$RELATION_NAME = 'SVA_PRAVA' AND RDB$PRIVILEGE = 'M' "
-                                                  "AND RDB$USER_TYPE = 8",
-                                              {{"U", a.name}});
-            tr.commit();
-            if (!held || fb::toInt(*held).value_or(0) == 0)
-                config.executeImmediate("GRANT SVA_PRAVA TO USER " + fb::quoteIdentifier(a.name), fb::TxMode::Write);
-        }
+        for (const auto& a : accounts)
+            db::grantPersonRole(config, a.name);
     }
     return static_cast<int>(accounts.size());
 }
@@ -316,22 +297,16 @@ void openOnDatabases(fb::Attachment& config, int zapid, const AdminLogin& admin)
     const PersonRow p = personRow(config, zapid);
     if (!validAccount(p.account) || p.account == "SYSDBA" || p.group != 0)
         return;
-    const std::string grant = std::string("GRANT ") + db::kPersonRole + " TO USER " + fb::quoteIdentifier(p.account);
-    config.executeImmediate(grant, fb::TxMode::Write);
+    db::grantPersonRole(config, p.account);
     eachWorkDatabase(config, admin, [&](fb::Attachment& work) {
-        work.executeImmediate(grant, fb::TxMode::Write);
+        db::grantPersonRole(work, p.account);
         auto tr = work.start(fb::TxMode::Write);
         // The person's row under an earlier account name goes.
         fb::Statement(tr, "DELETE FROM NALOZI WHERE ZAPID = :Z AND KORISNIK <> :K")
             .set("Z", std::int64_t{zapid})
             .set("K", p.account)
             .execute();
-        fb::Statement(tr, "UPDATE OR INSERT INTO NALOZI (KORISNIK, ZAPID, SUBJEKAT) VALUES (:K, :Z, :S) "
-                          "MATCHING (KORISNIK)")
-            .set("K", p.account)
-            .set("Z", std::int64_t{zapid})
-            .set("S", std::int64_t{rightsSubject(zapid, p.groupId, p.groupRights)})
-            .execute();
+        db::writeAccountRow(tr, p.account, zapid, rightsSubject(zapid, p.groupId, p.groupRights));
         tr.commit();
     });
 }

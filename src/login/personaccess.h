@@ -50,14 +50,6 @@ using db::rightsSubject;
 void enableAccess(fb::Attachment& config, bool server, int zapid, int module, const std::string& initialPassword,
                   const std::string& accountPrefix = {});
 
-// OpenServerAccount: on a server the person's account (prefix + login name)
-// is made with the installation's initial password when it is missing; the
-// person's existing account keeps its password; another person's account is
-// refused (AccessRefused). KORISNIK becomes the account name, which is
-// returned. Embedded installations keep no accounts: nothing is done, "".
-std::string openServerAccount(fb::Attachment& config, bool server, int zapid, const std::string& initialPassword,
-                              const std::string& accountPrefix = {});
-
 // Takes the use of a program away: the login row goes; on a server the
 // account is disabled when no other program's login row remains and its
 // attachments to `config` end. Returns the account name ("" without one).

@@ -365,8 +365,6 @@ void TfrmZap::otvoriNaloge()
         const db::Field& grupa = qryTabela->fieldByName(QStringLiteral("GRUPA"));
         const db::Field& korisnik = qryTabela->fieldByName(QStringLiteral("KORISNIK"));
         const db::Field& naziv = qryTabela->fieldByName(QStringLiteral("NAZIV"));
-        const std::string initial = initialPassword();
-        auto manager = userManager(cx);
         for (int r = 0; r < count; ++r) {
             QCoreApplication::processEvents();
             if (base::progressStopped())
@@ -379,7 +377,7 @@ void TfrmZap::otvoriNaloge()
             if (id == 0 || (kind != 0 && kind != 2))
                 continue;
             try {
-                login::openServerAccount(manager, id, initial, cx.login.accountPrefix);
+                openServerAccount(cx, id);
             } catch (const std::exception& e) {
                 qWarning("opening a server account: %s", e.what());
                 failed << QStringLiteral("Nije uspelo otvaranje naloga u bazi za korisnika : [%1] - %2\n\r"

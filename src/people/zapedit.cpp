@@ -189,6 +189,14 @@ bool takeAccess(db::DbContext& cx, int id, int module, const QString& account, c
     return true;
 }
 
+std::string openServerAccount(db::DbContext& cx, int id)
+{
+    auto manager = userManager(cx);
+    login::openServerAccount(manager, id, initialPassword(), cx.login.accountPrefix);
+    login::openOnDatabases(manager, id, adminLogin(cx));
+    return login::personRow(manager, id).account;
+}
+
 bool generateSignature(db::DbContext& cx, int id, const QString& name)
 {
     if (!Interaction::current().confirm(QStringLiteral("Generisati elektronski potpis za korisnika\r\n") + name +
@@ -1075,10 +1083,7 @@ bool TfrmZapEdit::openAccount(int id)
     const QString name = currentName();
     QString account = qryDetalj->fieldByName(QStringLiteral("KORISNIK")).asString().trimmed().toUpper();
     try {
-        auto manager = userManager(*cx);
-        account = QString::fromStdString(
-            login::openServerAccount(manager, true, id, initialPassword(), cx->login.accountPrefix));
-        login::openOnDatabases(manager, id, adminLogin(*cx));
+        account = QString::fromStdString(openServerAccount(*cx, id));
     } catch (const std::exception& e) {
         base::reportFailure("opening a server account", e);
         QString text = QStringLiteral("Nije uspelo otvaranje naloga u bazi za korisnika : ") + fullName(id, name) +

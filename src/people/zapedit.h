@@ -48,6 +48,10 @@ bool giveAccess(db::DbContext& cx, int id, int module, bool groupRights);
 // rights, the server account (when nothing else is left) and the person's
 // running programs.
 bool takeAccess(db::DbContext& cx, int id, int module, const QString& account, const QString& name);
+// OpenServerAccount on a server installation: the person's account (made
+// when missing) and its work in every database of the installation.
+// Returns the account name; throws on failure.
+std::string openServerAccount(db::DbContext& cx, int id);
 // A new electronic signature from the secure generator, after the question.
 bool generateSignature(db::DbContext& cx, int id, const QString& name);
 

@@ -39,9 +39,8 @@ void writeAccounts(fb::Attachment& work, const std::vector<Account>& accounts)
 {
     auto tr = work.start(fb::TxMode::Write);
     fb::Statement(tr, "DELETE FROM NALOZI").execute();
-    fb::Statement ins(tr, "INSERT INTO NALOZI (KORISNIK, ZAPID, SUBJEKAT) VALUES (:K, :Z, :S)");
     for (const auto& a : accounts)
-        ins.set("K", a.name).set("Z", std::int64_t{a.zapid}).set("S", std::int64_t{a.subject}).execute();
+        db::writeAccountRow(tr, a.name, a.zapid, a.subject);
     tr.commit();
 }
 
@@ -241,7 +240,8 @@ AliasInfo AdminDatabases::addWorkingDatabase(const std::string& connection, cons
         }
         // The server's rules know the persons before anything is written
         // under an administrator's own account.
-        writeAccounts(work, readAccounts(config));
+        const std::vector<Account> accounts = readAccounts(config);
+        writeAccounts(work, accounts);
         if (fill)
             fill(work);
         AliasInfo alias;
@@ -267,18 +267,9 @@ AliasInfo AdminDatabases::addWorkingDatabase(const std::string& connection, cons
             tr.commit();
         });
         // Everyone who already works here may open the new database too.
-        std::vector<std::string> accounts;
-        {
-            auto tr = config.start(fb::TxMode::Read);
-            fb::Statement st(tr, "SELECT DISTINCT KORISNIK FROM ZAPOSLENI WHERE KORISNIK IS NOT NULL AND GRUPA = 0");
-            st.open();
-            while (st.fetch())
-                accounts.push_back(upper(st.getText("KORISNIK").value_or("")));
-        }
         for (const auto& a : accounts)
-            if (a != "SYSDBA" && validAccount(a))
-                work.executeImmediate(std::string("GRANT ") + kPersonRoleName + " TO USER " + fb::quoteIdentifier(a),
-                                      fb::TxMode::Write);
+            if (a.name != "SYSDBA" && validAccount(a.name))
+                db::grantPersonRole(work, a.name);
         // The administrators of users and rights stay administrators here.
         for (const auto& a : administrators(config))
             grantAdministratorOn(work, a);

@@ -3,7 +3,7 @@
 // password, keeps it through an id change, and never takes over another
 // person's account.
 
-#include "assetwindows/clientfixture.h"
+#include "people/personsfixture.h"
 
 #include <QAction>
 #include <QLineEdit>
@@ -22,37 +22,23 @@ using namespace os;
 using people::TfrmZap;
 using people::TfrmZapEdit;
 
-class PersonAccountTest : public test::ClientFixture {
+class PersonAccountTest : public test::ServerPersonsFixture {
 protected:
-    static void SetUpTestSuite()
-    {
-        test::ensureApplication<QApplication>();
-        inst = new test::TestInstallation(true);
-    }
     void prepareWork() override
     {
-        ClientFixture::prepareWork();
-        platform::setSessionServerName(QString::fromStdString(inst->inst->dir().string()));
+        ServerPersonsFixture::prepareWork();
         login = "N" + std::to_string(QRandomGenerator::global()->bounded(100000, 999999));
         account = inst->inst->accountOf(login);
     }
     void SetUp() override
     {
-        ClientFixture::SetUp();
+        ServerPersonsFixture::SetUp();
         dm->login().accountPrefix = inst->inst->accountPrefix();
     }
     void TearDown() override
     {
         list.reset();
-        ClientFixture::TearDown();
-        platform::setSessionServerName({});
-    }
-    std::string configValue(const std::string& sql)
-    {
-        auto a = inst->attachConfig();
-        auto tr = a.start(fb::TxMode::Read);
-        const auto v = fb::selectValue(tr, sql);
-        return v ? fb::toText(*v).value_or("<null>") : "<none>";
+        ServerPersonsFixture::TearDown();
     }
     std::optional<int> owner()
     {

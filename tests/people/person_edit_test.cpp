@@ -4,7 +4,7 @@
 // removed, work processes with recorded time, and a warehouse that does not
 // fit a document kind.
 
-#include "assetwindows/clientfixture.h"
+#include "people/personsfixture.h"
 
 #include <QAction>
 #include <QLineEdit>
@@ -23,14 +23,13 @@ using namespace os;
 using people::TfrmZap;
 using people::TfrmZapEdit;
 
-class PersonEditTest : public test::ClientFixture {
+class PersonEditTest : public test::PersonsFixture {
 protected:
     void prepareWork() override
     {
-        ClientFixture::prepareWork();
-        platform::setSessionServerName(QString::fromStdString(inst->inst->dir().string()));
+        PersonsFixture::prepareWork();
         for (const char* sql : {"DELETE FROM ZAPMODUL WHERE ZAPID >= 100", "DELETE FROM ZAPOSLENI WHERE ZAPID >= 100"})
-            config(sql);
+            configExec(sql);
         for (const char* sql :
              {"DELETE FROM PRAVAZAP WHERE ZAPID >= 100", "DELETE FROM ZAPDEF WHERE ZAPID >= 100",
               "DELETE FROM ZAPRP", "DELETE FROM EVID_VREMENA", "DELETE FROM RADNI_PROCES", "DELETE FROM NALOZI",
@@ -41,25 +40,12 @@ protected:
     void TearDown() override
     {
         list.reset();
-        ClientFixture::TearDown();
-        platform::setSessionServerName({});
-    }
-    static void config(const std::string& sql)
-    {
-        auto a = inst->attachConfig();
-        a.executeImmediate(sql, fb::TxMode::Write);
-    }
-    static std::string configValue(const std::string& sql)
-    {
-        auto a = inst->attachConfig();
-        auto tr = a.start(fb::TxMode::Read);
-        const auto v = fb::selectValue(tr, sql);
-        return v ? fb::toText(*v).value_or("<null>") : "<none>";
+        PersonsFixture::TearDown();
     }
     static void person(int id, const std::string& name, const std::string& account, int groupRights = 0,
                        int groupId = -1)
     {
-        config("INSERT INTO ZAPOSLENI (ZAPID, NAZIV, KORISNIK, GRUPA, GRUPAID, PRAVA_GRUPE, NZAPID, EKSPID, AKTIVAN) "
+        configExec("INSERT INTO ZAPOSLENI (ZAPID, NAZIV, KORISNIK, GRUPA, GRUPAID, PRAVA_GRUPE, NZAPID, EKSPID, AKTIVAN) "
                "VALUES (" + std::to_string(id) + ", '" + name + "', " + (account.empty() ? "NULL" : "'" + account + "'") +
                ", 0, " + std::to_string(groupId) + ", " + std::to_string(groupRights) + ", " + std::to_string(id) +
                ", 0, 1)");
@@ -145,7 +131,7 @@ protected:
     void givePersonRows(int id)
     {
         const std::string z = std::to_string(id);
-        config("INSERT INTO ZAPMODUL (MODULID, ZAPID, USERNAME, LOZINKA) VALUES (2, " + z + ", 'CECA', 'x')");
+        configExec("INSERT INTO ZAPMODUL (MODULID, ZAPID, USERNAME, LOZINKA) VALUES (2, " + z + ", 'CECA', 'x')");
         exec("INSERT INTO DOKUMENT (VRDOK, BRDOK, ZAPID, REFID) VALUES (90, 1, " + z + ", " + z + ")");
         exec("INSERT INTO OSDOK (VRDOK, BRDOK, ZAPID, FLAG) VALUES (200, 1, " + z + ", 1)");
         exec("INSERT INTO PARTNER (PPID, NAZIV, ZAPID, REFID) VALUES (900, 'Partner', " + z + ", " + z + ")");
@@ -220,7 +206,7 @@ TEST_F(PersonIdChangeTest, RefusedInAnExportImportDatabase)
 
 TEST_F(PersonEditTest, AccessFollowsOwnOrGroupRights)
 {
-    config("INSERT INTO ZAPOSLENI (ZAPID, NAZIV, GRUPA, AKTIVAN) VALUES (110, 'Knjigovodje', 1, 1)");
+    configExec("INSERT INTO ZAPOSLENI (ZAPID, NAZIV, GRUPA, AKTIVAN) VALUES (110, 'Knjigovodje', 1, 1)");
     struct Case {
         const char* what;
         int groupRights;
@@ -248,9 +234,9 @@ TEST_F(PersonEditTest, AccessFollowsOwnOrGroupRights)
 
 TEST_F(PersonEditTest, TakingGroupRightsWarnsOfOtherPrograms)
 {
-    config("INSERT INTO ZAPOSLENI (ZAPID, NAZIV, GRUPA, AKTIVAN) VALUES (110, 'Knjigovodje', 1, 1)");
+    configExec("INSERT INTO ZAPOSLENI (ZAPID, NAZIV, GRUPA, AKTIVAN) VALUES (110, 'Knjigovodje', 1, 1)");
     person(100, "Ana Anic", "ANA");
-    config("INSERT INTO ZAPMODUL (MODULID, ZAPID, USERNAME, LOZINKA) VALUES (1, 100, 'ANA', 'x')");
+    configExec("INSERT INTO ZAPMODUL (MODULID, ZAPID, USERNAME, LOZINKA) VALUES (1, 100, 'ANA', 'x')");
     TfrmZapEdit* w = editOn(100);
     ASSERT_NE(w, nullptr);
     w->qryDetalj->edit();
@@ -268,7 +254,7 @@ TEST_F(PersonEditTest, TakingGroupRightsWarnsOfOtherPrograms)
 TEST_F(PersonEditTest, DefaultsWindowFollowsTheToggle)
 {
     person(100, "Ana Anic", "ANA");
-    config("INSERT INTO ZAPMODUL (MODULID, ZAPID, USERNAME, LOZINKA) VALUES (2, 100, 'ANA', 'x')");
+    configExec("INSERT INTO ZAPMODUL (MODULID, ZAPID, USERNAME, LOZINKA) VALUES (2, 100, 'ANA', 'x')");
     exec("INSERT INTO ZAPDEF (ZAPID, MODULID, OBJID, PODOBJID, VREDNOST) VALUES (100, 2, 6, -1, 1)");
     TfrmZapEdit* w = editOn(100);
     ASSERT_NE(w, nullptr);
@@ -295,9 +281,9 @@ TEST_F(PersonEditTest, RemovingAPersonWhoUsesAnotherProgram)
         user.messages.clear();
         const std::string z = std::to_string(id);
         person(id, "Eva Evic", "EVA" + z);
-        config("INSERT INTO ZAPMODUL (MODULID, ZAPID, USERNAME, LOZINKA) VALUES (2, " + z + ", 'EVA" + z + "', 'x')");
+        configExec("INSERT INTO ZAPMODUL (MODULID, ZAPID, USERNAME, LOZINKA) VALUES (2, " + z + ", 'EVA" + z + "', 'x')");
         if (c.otherProgram)
-            config("INSERT INTO ZAPMODUL (MODULID, ZAPID, USERNAME, LOZINKA) VALUES (1, " + z + ", 'EVA" + z + "', 'x')");
+            configExec("INSERT INTO ZAPMODUL (MODULID, ZAPID, USERNAME, LOZINKA) VALUES (1, " + z + ", 'EVA" + z + "', 'x')");
         exec("INSERT INTO PRAVAZAP (MODULID, OBJEKATID, ZAPID, V) VALUES (2, 10, " + z + ", 1)");
         TfrmZapEdit* w = editOn(id);
         ASSERT_NE(w, nullptr);

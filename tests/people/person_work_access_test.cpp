@@ -5,7 +5,7 @@
 // change of the person's rights group reaches the server; taking access
 // away stops the next login.
 
-#include "assetwindows/clientfixture.h"
+#include "people/personsfixture.h"
 
 #include <QRandomGenerator>
 
@@ -25,41 +25,19 @@ using namespace os;
 using people::TfrmZap;
 using people::TfrmZapEdit;
 
-// Empty when the statement went through; rolled back either way.
-std::optional<std::string> tryStatement(fb::Attachment& att, const std::string& sql)
-{
-    try {
-        auto tr = att.start(fb::TxMode::Write);
-        fb::Statement(tr, sql).execute();
-        tr.rollback();
-        return std::nullopt;
-    } catch (const fb::Error& e) {
-        return std::string(e.what());
-    }
-}
+using test::tryStatement;
 
 std::string randomLogin(const char* first)
 {
     return first + std::to_string(QRandomGenerator::global()->bounded(100000, 999999));
 }
 
-class PersonWorkAccessTest : public test::ClientFixture {
+class PersonWorkAccessTest : public test::ServerPersonsFixture {
 protected:
-    static void SetUpTestSuite()
-    {
-        test::ensureApplication<QApplication>();
-        inst = new test::TestInstallation(true);
-    }
-    void prepareWork() override
-    {
-        ClientFixture::prepareWork();
-        platform::setSessionServerName(QString::fromStdString(inst->inst->dir().string()));
-    }
     void TearDown() override
     {
         list.reset();
-        ClientFixture::TearDown();
-        platform::setSessionServerName({});
+        ServerPersonsFixture::TearDown();
     }
     login::Site site() const
     {
@@ -80,13 +58,6 @@ protected:
         ASSERT_FALSE(core.authenticate(name, password).has_value());
         ASSERT_FALSE(core.openSession().has_value());
         dm->login().accountPrefix = inst->inst->accountPrefix();
-    }
-    static std::string workValue(const std::string& sql)
-    {
-        auto a = inst->attachWork();
-        auto tr = a.start(fb::TxMode::Read);
-        const auto v = fb::selectValue(tr, sql);
-        return v ? fb::toText(*v).value_or("<null>") : "<none>";
     }
 
     std::unique_ptr<TfrmZap> list;
@@ -143,7 +114,7 @@ TEST_F(PersonWorkAccessTest, APersonGivenAccessInTheClientWorksUnderTheOwnRights
         const int id = static_cast<int>(w->qryDetalj->fieldByName(QStringLiteral("ZAPID")).asInteger());
         w->omoguci();
         ASSERT_TRUE(user.texts(base::MessageKind::Error).isEmpty()) << qPrintable(user.all());
-        EXPECT_EQ(workValue("SELECT SUBJEKAT FROM NALOZI WHERE KORISNIK = '" + account + "'"), std::to_string(id));
+        EXPECT_EQ(value("SELECT SUBJEKAT FROM NALOZI WHERE KORISNIK = '" + account + "'"), std::to_string(id));
 
         // The person's rights: no new documents of kind 208; the group may.
         {
@@ -192,20 +163,20 @@ TEST_F(PersonWorkAccessTest, APersonGivenAccessInTheClientWorksUnderTheOwnRights
         w->qryDetalj->fieldByName(QStringLiteral("GRUPAID")).setInteger(groupId);
         w->qryDetalj->fieldByName(QStringLiteral("PRAVA_GRUPE")).setInteger(1);
         ASSERT_TRUE(w->SaveChanges(true)) << qPrintable(user.all());
-        EXPECT_EQ(workValue("SELECT SUBJEKAT FROM NALOZI WHERE KORISNIK = '" + account + "'"), std::to_string(groupId));
+        EXPECT_EQ(value("SELECT SUBJEKAT FROM NALOZI WHERE KORISNIK = '" + account + "'"), std::to_string(groupId));
         EXPECT_EQ(insert(208, 9103), std::nullopt);
 
         // An upgrade keeps what the client wrote.
         if (!c.madeBeforeUpgrade)
             inst->inst->upgrade();
-        EXPECT_EQ(workValue("SELECT SUBJEKAT FROM NALOZI WHERE KORISNIK = '" + account + "'"), std::to_string(groupId));
+        EXPECT_EQ(value("SELECT SUBJEKAT FROM NALOZI WHERE KORISNIK = '" + account + "'"), std::to_string(groupId));
 
         // Access taken away: the account's row goes and the next login is refused.
         conns.work().disconnect();
         conns.config().disconnect();
         w->onemoguci();
         EXPECT_TRUE(user.texts(base::MessageKind::Error).isEmpty()) << qPrintable(user.all());
-        EXPECT_EQ(workValue("SELECT COUNT(*) FROM NALOZI WHERE ZAPID = " + std::to_string(id)), "0");
+        EXPECT_EQ(value("SELECT COUNT(*) FROM NALOZI WHERE ZAPID = " + std::to_string(id)), "0");
         EXPECT_EQ(person.openConfigAs(personLogin, "nova12"), login::Refusal::WrongPassword);
         list.reset();
     }

@@ -2,7 +2,7 @@
 // account the person can log in with, taking it away ends that; the rights
 // window follows the row; signatures come from the secure generator.
 
-#include "assetwindows/clientfixture.h"
+#include "people/personsfixture.h"
 
 #include <QAction>
 #include <QRandomGenerator>
@@ -20,37 +20,19 @@ namespace {
 using namespace os;
 using people::TfrmZap;
 
-class PersonsWindowTest : public test::ClientFixture {
+class PersonsWindowTest : public test::ServerPersonsFixture {
 protected:
-    static void SetUpTestSuite()
-    {
-        test::ensureApplication<QApplication>();
-        inst = new test::TestInstallation(true);
-    }
     void prepareWork() override
     {
-        ClientFixture::prepareWork();
-        platform::setSessionServerName(QString::fromStdString(inst->inst->dir().string()));
+        ServerPersonsFixture::prepareWork();
         account = "OZ" + std::to_string(QRandomGenerator::global()->bounded(100000, 999999));
         id = QRandomGenerator::global()->bounded(1000, 30000);
         inst->inst->addPerson(admin::Person{id, "Jovan Jovic", account, "", "", "", "", 0});
-    }
-    void TearDown() override
-    {
-        ClientFixture::TearDown();
-        platform::setSessionServerName({});
     }
     bool serverAccepts(const std::string& password) const { return inst->accountOpens(account, password); }
     static bool serverAcceptsAs(const std::string& name, const std::string& password)
     {
         return inst->accountOpens(name, password);
-    }
-    std::string config(const std::string& sql)
-    {
-        auto a = inst->attachConfig();
-        auto tr = a.start(fb::TxMode::Read);
-        const auto v = fb::selectValue(tr, sql);
-        return v ? fb::toText(*v).value_or("<null>") : "<none>";
     }
     std::unique_ptr<TfrmZap> openOnPerson()
     {
@@ -61,7 +43,6 @@ protected:
         return w;
     }
     QString status(TfrmZap& w) { return w.qryTabela->fieldByName(QStringLiteral("STATUS")).asString(); }
-    static void configExec(const std::string& sql) { inst->attachConfig().executeImmediate(sql, fb::TxMode::Write); }
     // The role a session of the account really works under ("NONE" when
     // the role asked for is not granted).
     std::string roleOf(const std::string& account, const std::string& password, bool work) const
@@ -89,7 +70,7 @@ TEST_F(PersonsWindowTest, AccessGivenAndTakenAway)
     EXPECT_FALSE(serverAccepts(initial));
 
     w->omoguci();
-    EXPECT_EQ(config("SELECT COUNT(*) FROM ZAPMODUL WHERE MODULID = 2 AND ZAPID = " + std::to_string(id)), "1");
+    EXPECT_EQ(configValue("SELECT COUNT(*) FROM ZAPMODUL WHERE MODULID = 2 AND ZAPID = " + std::to_string(id)), "1");
     EXPECT_EQ(status(*w).toStdString(), "+ Korisnik ovog modula") << qPrintable(user.all());
     EXPECT_TRUE(serverAccepts(initial));
     {
@@ -114,11 +95,11 @@ TEST_F(PersonsWindowTest, SignaturesAndGroupRights)
 {
     auto w = openOnPerson();
     w->generisiPotpis();
-    const std::string signature = config("SELECT EL_POTPIS FROM ZAPOSLENI WHERE ZAPID = " + std::to_string(id));
+    const std::string signature = configValue("SELECT EL_POTPIS FROM ZAPOSLENI WHERE ZAPID = " + std::to_string(id));
     EXPECT_EQ(signature.size(), 12u) << signature;
     EXPECT_EQ(signature.find_first_not_of("0123456789"), std::string::npos) << signature;
     w->generisiPotpis();
-    EXPECT_NE(config("SELECT EL_POTPIS FROM ZAPOSLENI WHERE ZAPID = " + std::to_string(id)), signature);
+    EXPECT_NE(configValue("SELECT EL_POTPIS FROM ZAPOSLENI WHERE ZAPID = " + std::to_string(id)), signature);
 
     // A person taking a group's rights has none of their own to show.
     {
@@ -178,7 +159,7 @@ TEST_F(PersonsWindowTest, SystemRightsAndTheAccountsOfTheList)
         auto a = inst->attachConfig();
         EXPECT_EQ(login::accountPerson(a, account), ana);
     }
-    EXPECT_EQ(config("SELECT KORISNIK FROM ZAPOSLENI WHERE ZAPID = " + std::to_string(ana)), account);
+    EXPECT_EQ(configValue("SELECT KORISNIK FROM ZAPOSLENI WHERE ZAPID = " + std::to_string(ana)), account);
     EXPECT_FALSE(exists(inst->inst->accountPrefix() + "G" + loginName)) << "a group has no account";
     // The server's rules know Ana, and her role holds on both databases.
     EXPECT_EQ(value("SELECT ZAPID || '/' || SUBJEKAT FROM NALOZI WHERE KORISNIK = '" + account + "'"),

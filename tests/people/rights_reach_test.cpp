@@ -2,7 +2,7 @@
 // the person's running program at once, and the server judges the person's
 // next statement by the new rights.
 
-#include "assetwindows/clientfixture.h"
+#include "people/personsfixture.h"
 
 #include <QRandomGenerator>
 
@@ -17,13 +17,8 @@ namespace {
 
 using namespace os;
 
-class RightsReachTest : public test::ClientFixture {
+class RightsReachTest : public test::ServerPersonsFixture {
 protected:
-    static void SetUpTestSuite()
-    {
-        test::ensureApplication<QApplication>();
-        inst = new test::TestInstallation(true);
-    }
 
     // The person's own program: both databases under the person's account.
     std::unique_ptr<db::DataModule> personsProgram(int zapid, const std::string& account, const std::string& password)

@@ -23,19 +23,7 @@ struct Session {
     std::string role;
 };
 
-// Runs one statement in its own transaction and rolls it back: the cases
-// must not change what the next case meets. Empty: it went through.
-std::optional<std::string> tryStatement(fb::Attachment& att, const std::string& sql)
-{
-    try {
-        auto tr = att.start(fb::TxMode::Write);
-        fb::Statement(tr, sql).execute();
-        tr.rollback();
-        return std::nullopt;
-    } catch (const fb::Error& e) {
-        return std::string(e.what());
-    }
-}
+using test::tryStatement;
 
 class ServerRules : public ::testing::Test {
 protected:

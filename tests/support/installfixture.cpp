@@ -1,6 +1,7 @@
 #include "support/installfixture.h"
 
 #include "fb/error.h"
+#include "fb/statement.h"
 #include "support/fbenv.h"
 
 namespace os::test {
@@ -30,6 +31,18 @@ bool TestInstallation::accountOpens(const std::string& account, const std::strin
         return true;
     } catch (const fb::Error&) {
         return false;
+    }
+}
+
+std::optional<std::string> tryStatement(fb::Attachment& att, const std::string& sql)
+{
+    try {
+        auto tr = att.start(fb::TxMode::Write);
+        fb::Statement(tr, sql).execute();
+        tr.rollback();
+        return std::nullopt;
+    } catch (const fb::Error& e) {
+        return std::string(e.what());
     }
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "admin/installation.h"
@@ -22,5 +23,10 @@ struct TestInstallation {
     // Whether the server lets a person's account in with the password.
     bool accountOpens(const std::string& account, const std::string& password) const;
 };
+
+// Runs one statement in its own transaction and rolls it back, so that it
+// changes nothing the next case meets. Empty: it went through; else the
+// server's refusal.
+std::optional<std::string> tryStatement(fb::Attachment& att, const std::string& sql);
 
 }  // namespace os::test
